@@ -1,0 +1,20 @@
+// Small string helpers shared by every unit.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace strs {
+
+// Removes ASCII white space (blank, tab, CR, LF, VT, FF) at both ends.
+std::string TrimSpace(std::string_view s);
+std::vector<std::string> Split(std::string_view s, std::string_view sep);
+std::string Join(const std::vector<std::string>& parts, std::string_view sep);
+std::string ToUpper(std::string_view s);
+std::string ToLower(std::string_view s);
+bool StartsWith(std::string_view s, std::string_view prefix);
+bool Contains(std::string_view s, std::string_view part);
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+}  // namespace strs

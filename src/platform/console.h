@@ -1,0 +1,13 @@
+// Console queries that differ between operating systems.
+#pragma once
+
+namespace platform {
+
+// Whether standard output is an interactive console (a terminal on POSIX,
+// a console whose mode can be queried on Windows).
+bool StdoutIsConsole();
+// Lets the console interpret colour escape sequences where it needs to be
+// asked to (Windows); nothing elsewhere.
+void EnableConsoleColors();
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include "plugin/entry.h"
+
+namespace entry {
+
+int Main(int, char**) { return 0; }
+
+}  // namespace entry

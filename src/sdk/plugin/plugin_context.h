@@ -1,0 +1,80 @@
+// The plug-in's window on the host: log-in state and preferences from the
+// host configuration file and the environment, the plug-in's own settings
+// and directory, and the IAM token refresh.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+
+namespace pluginconfig {
+class PluginConfig;
+}
+
+namespace plugin {
+
+struct Account {
+  std::string GUID;
+  std::string Name;
+  std::string Owner;
+};
+
+struct Region {
+  std::string ID;
+  std::string Name;
+};
+
+struct ResourceGroup {
+  std::string GUID;
+  std::string Name;
+  std::string State;
+  bool Default = false;
+  std::string QuotaID;
+};
+
+class PluginContext {
+ public:
+  virtual ~PluginContext() = default;
+
+  virtual std::string APIEndpoint() = 0;
+  virtual std::string DORVEnvID() = 0;
+  virtual std::string CLIName() = 0;
+  virtual std::string CloudName() = 0;
+  virtual std::string CloudType() = 0;
+  virtual std::string ColorEnabled() = 0;
+  virtual std::string CommandNamespace() = 0;
+  virtual std::string ConsoleEndpoint() = 0;
+  virtual Account CurrentAccount() = 0;
+  virtual Region CurrentRegion() = 0;
+  virtual ResourceGroup CurrentResourceGroup() = 0;
+  virtual int64_t HTTPTimeout() = 0;
+  virtual bool HasAPIEndpoint() = 0;
+  virtual bool HasTargetedAccount() = 0;
+  virtual bool HasTargetedCF() = 0;
+  virtual bool HasTargetedDORV() = 0;
+  virtual bool HasTargetedPublicCF() = 0;
+  virtual bool HasTargetedRegion() = 0;
+  virtual bool HasTargetedResourceGroup() = 0;
+  virtual std::string IAMEndpoint() = 0;
+  virtual std::string IAMRefreshToken() = 0;
+  virtual std::string IAMToken() = 0;
+  virtual std::string IMSAccountID() = 0;
+  virtual bool IsLoggedIn() = 0;
+  virtual bool IsLoggedInWithServiceID() = 0;
+  virtual bool IsSSLDisabled() = 0;
+  virtual std::string Locale() = 0;
+  virtual pluginconfig::PluginConfig& PluginConfig() = 0;
+  virtual std::string PluginDirectory() = 0;
+  virtual base::Result<std::string> RefreshIAMToken() = 0;
+  virtual std::string Trace() = 0;
+  virtual std::string UserEmail() = 0;
+  virtual bool VersionCheckEnabled() = 0;
+};
+
+// Builds the context for the plug-in of that name. Nothing is read from disk
+// until the first question is asked.
+std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName);
+
+}  // namespace plugin

@@ -1,0 +1,32 @@
+// Runs the built executable the way the host does: a child process with a
+// chosen environment and standard input, its output captured.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProcessResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  // Entries set in the child's environment; a nullopt value removes the
+  // entry. The child starts from a minimal environment (PATH, HOME, LANG=C)
+  // plus these, so the developer's own settings never leak in.
+  std::map<std::string, std::optional<std::string>> env;
+  std::string stdinText;
+  bool inheritEnv = false;
+};
+
+ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args, const RunOptions& opts = {});
+
+// The plug-in executable under test.
+std::string PluginExecutable();
+
+}  // namespace testsupport
