@@ -50,7 +50,9 @@ class Err {
   std::shared_ptr<const Error> e_;
 };
 
-inline Err NewError(std::string text) { return Err(std::make_shared<TextError>(std::move(text))); }
+inline Err NewError(std::string text) {
+  return Err(std::make_shared<TextError>(std::move(text)));
+}
 
 template <class T, class... A>
 Err Make(A&&... args) {

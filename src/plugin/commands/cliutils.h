@@ -1,0 +1,34 @@
+// Utilities every command action uses: reading a required flag, building an
+// incorrect-usage error that can print the command's help, tidying a value
+// for display, and the service type of a command.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+#include "cli/app.h"
+#include "sdk/terminal/ui.h"
+
+namespace cliutils {
+
+using UsageError = cli::UsageError;
+
+// The value of the string flag with blanks trimmed at both ends. A missing or
+// empty value is a usage error naming the flag and its description.
+base::Result<std::string> GetRequiredFlagString(const cli::Context& ctx, const std::string& name,
+                                                const std::string& description);
+
+// "Incorrect usage." and the detail; its printer shows the current command's page.
+base::Err IncorrectUsageError(const cli::Context& ctx, const std::string& detail);
+
+// "-" for an empty text; otherwise blanks removed at both ends, then tabs at the start.
+std::string GetDisplayParameter(const std::string& value);
+
+// "monitoring" when the command's category is the monitoring category of the
+// current language, "logging" otherwise.
+std::string ServiceType(const cli::Context& ctx);
+
+// The terminal UI stored in the application's metadata under "ui".
+terminal::UI& UIOf(const cli::Context& ctx);
+
+}  // namespace cliutils

@@ -1,0 +1,31 @@
+#include "plugin/commands/cliutils.h"
+#include "plugin/commands/commands.h"
+#include "plugin/commands/leaf.h"
+#include "plugin/models/models.h"
+
+namespace cmddiscover {
+
+namespace {
+
+base::Err discoverAgent(cli::Context& ctx) {
+  auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", models::SharedTexts().ClusterDescription);
+  if (!cluster.ok()) return cluster.error();
+  std::string instance = ctx.String("instance");
+  std::string host = ctx.String("host");
+  (void)instance, (void)host;
+  return leaf::NotAvailable("discover");
+}
+
+}  // namespace
+
+cli::Command RegisterCommand(const std::string& category) {
+  const models::Flags& f = models::SharedFlags();
+  bool mon = flavour::IsMonitoring(category);
+  (void)mon;
+  cli::Command c = leaf::Make("discover", "Discover an existing LogDNA logging agent of a cluster.",
+                              "Discover an existing Sysdig monitoring agent of a cluster.", category,
+                              {f.RequiredClusterFlag, f.LogDNAInstanceFlag, f.HostFlag}, discoverAgent);
+  return c;
+}
+
+}  // namespace cmddiscover

@@ -1,0 +1,29 @@
+#include "plugin/commands/cliutils.h"
+#include "plugin/commands/commands.h"
+#include "plugin/commands/leaf.h"
+#include "plugin/models/models.h"
+
+namespace cmdlist {
+
+namespace {
+
+base::Err listConfig(cli::Context& ctx) {
+  auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", models::SharedTexts().ClusterDescription);
+  if (!cluster.ok()) return cluster.error();
+  return leaf::NotAvailable("list");
+}
+
+}  // namespace
+
+cli::Command RegisterCommand(const std::string& category) {
+  const models::Flags& f = models::SharedFlags();
+  bool mon = flavour::IsMonitoring(category);
+  (void)mon;
+  cli::Command c = leaf::Make("list", "List existing LogDNA logging configurations for a cluster.",
+                              "List existing Sysdig monitoring configurations for a cluster.", category,
+                              {f.RequiredClusterFlag, f.HostFlag}, listConfig);
+  c.Aliases = {"ls"};
+  return c;
+}
+
+}  // namespace cmdlist

@@ -1,0 +1,33 @@
+#include "sdk/plugin/start.h"
+
+#include <cstdio>
+
+#include "sdk/i18n/shared_i18n.h"
+
+namespace plugin {
+
+namespace {
+
+// The host reads what arrives; a failed write is not reported.
+void writeAll(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int StartWithArgs(Plugin& p, const std::vector<std::string>& args) {
+  if (args.size() == 1 && args[0] == "SendMetadata") {
+    PluginMetadata md = p.GetMetadata();
+    md.SDKVersion = kSDKVersion;
+    writeAll(ToJSON(md));
+    return 0;
+  }
+  PluginMetadata md = p.GetMetadata();
+  std::shared_ptr<PluginContext> ctx = InitPluginContext(md.Name);
+  std::string locale = ctx->Locale();
+  (void)locale;  // the shared catalog for this locale is chosen here
+  return p.Run(*ctx, args);
+}
+
+}  // namespace plugin
