@@ -54,8 +54,8 @@ void completeCommands(const App& app) {
 // are not on the command line yet.
 void completeFlags(const App& app, const Command& cmd, const std::string& typed,
                    const std::vector<std::string>& given) {
-  std::string cur = typed.substr(typed.rfind('-') == std::string::npos ? 0 : typed.find_first_not_of('-'));
-  if (typed.find_first_not_of('-') == std::string::npos) cur.clear();
+  size_t start = typed.find_first_not_of('-');
+  std::string cur = start == std::string::npos ? std::string() : typed.substr(start);
   for (const FlagPtr& f : cmd.VisibleFlags()) {
     bool used = false;
     for (const std::string& n : f->Names()) {

@@ -70,7 +70,8 @@ Groups extractGroupedFlags(const std::vector<cli::FlagPtr>& sorted) {
   for (const cli::FlagPtr& f : sorted) {
     std::string id = flag::GroupOf(*f);
     if (id.empty()) continue;
-    std::string key = id.substr(0, id.find(' '));
+    size_t blank = id.find(' ');
+    std::string key = blank == std::string::npos ? std::string() : id.substr(0, blank);
     if (!g.alternatives.count(key)) g.keys.push_back(key);
     g.alternatives[key][id].push_back(formatFlag(*f));
     ++g.count;
