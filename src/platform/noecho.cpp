@@ -29,6 +29,7 @@ BOOL WINAPI onConsoleSignal(DWORD type) {
     case CTRL_CLOSE_EVENT:
       SetConsoleMode(savedHandle, savedMode);
       ExitProcess(2);
+      return TRUE;
     default:
       return FALSE;
   }

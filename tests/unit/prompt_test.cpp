@@ -31,6 +31,25 @@ static_assert(!terminal::PromptDestination<char>);
 static_assert(!terminal::PromptDestination<const int>);
 static_assert(!terminal::PromptDestination<std::vector<std::string>>);
 
+// Resolves into a variable of kind T that starts at `start`.
+template <class T>
+std::function<base::Err(Prompt&)> into(T start) {
+  return [start](Prompt& p) {
+    T v = start;
+    return p.Resolve(v);
+  };
+}
+
+// Resolves into a variable of kind T that starts at `start`; true when that
+// succeeds and stores `want`.
+template <class T>
+std::function<bool(Prompt&)> stores(T start, T want) {
+  return [start, want](Prompt& p) {
+    T v = start;
+    return !p.Resolve(v) && v == want;
+  };
+}
+
 PromptOptions noLoop() {
   PromptOptions o;
   o.NoLoop = true;
@@ -96,80 +115,17 @@ TEST_F(PromptTest, QuestionShowsTheCurrentValueUnlessTold) {
     std::function<base::Err(Prompt&)> resolve;
     std::string question;
   } cases[] = {
-      {"bool false",
-       {},
-       [](Prompt& p) {
-         bool b = false;
-         return p.Resolve(b);
-       },
-       "Q [y/N]> "},
-      {"bool true",
-       {},
-       [](Prompt& p) {
-         bool b = true;
-         return p.Resolve(b);
-       },
-       "Q [Y/n]> "},
-      {"bool required", required(),
-       [](Prompt& p) {
-         bool b = true;
-         return p.Resolve(b);
-       },
-       "Q [y/n]> "},
-      {"bool hidden default", hideDefault(),
-       [](Prompt& p) {
-         bool b = true;
-         return p.Resolve(b);
-       },
-       "Q> "},
-      {"int",
-       {},
-       [](Prompt& p) {
-         int i = -5;
-         return p.Resolve(i);
-       },
-       "Q (-5)> "},
-      {"int8",
-       {},
-       [](Prompt& p) {
-         std::int8_t i = 7;
-         return p.Resolve(i);
-       },
-       "Q (7)> "},
-      {"double",
-       {},
-       [](Prompt& p) {
-         double d = 1.5;
-         return p.Resolve(d);
-       },
-       "Q (1.5)> "},
-      {"empty text",
-       {},
-       [](Prompt& p) {
-         std::string s;
-         return p.Resolve(s);
-       },
-       "Q ()> "},
-      {"text required", required(),
-       [](Prompt& p) {
-         std::string s = "x";
-         return p.Resolve(s);
-       },
-       "Q> "},
-      {"slot with int",
-       {},
-       [](Prompt& p) {
-         Slot s = 42;
-         return p.Resolve(s);
-       },
-       "Q (42)> "},
-      {"slot with bool",
-       {},
-       [](Prompt& p) {
-         Slot s = true;
-         return p.Resolve(s);
-       },
-       "Q [Y/n]> "},
+      {"bool false", {}, into<bool>(false), "Q [y/N]> "},
+      {"bool true", {}, into<bool>(true), "Q [Y/n]> "},
+      {"bool required", required(), into<bool>(true), "Q [y/n]> "},
+      {"bool hidden default", hideDefault(), into<bool>(true), "Q> "},
+      {"int", {}, into<int>(-5), "Q (-5)> "},
+      {"int8", {}, into<std::int8_t>(7), "Q (7)> "},
+      {"double", {}, into<double>(1.5), "Q (1.5)> "},
+      {"empty text", {}, into<std::string>({}), "Q ()> "},
+      {"text required", required(), into<std::string>("x"), "Q> "},
+      {"slot with int", {}, into<Slot>(42), "Q (42)> "},
+      {"slot with bool", {}, into<Slot>(true), "Q [Y/n]> "},
   };
   for (auto& c : cases) {
     FakeInput in("");  // ends at once: only the question is written
@@ -185,71 +141,19 @@ TEST_F(PromptTest, AnswerIsConvertedToTheDestinationKind) {
     std::string input;
     std::function<bool(Prompt&)> resolvesTo;  // resolves and checks the stored value
   } cases[] = {
-      {"-42",
-       [](Prompt& p) {
-         int v = 0;
-         return !p.Resolve(v) && v == -42;
-       }},
-      {"+7",
-       [](Prompt& p) {
-         long v = 0;
-         return !p.Resolve(v) && v == 7;
-       }},
-      {"9223372036854775807",
-       [](Prompt& p) {
-         std::int64_t v = 0;
-         return !p.Resolve(v) && v == INT64_MAX;
-       }},
-      {"18446744073709551615",
-       [](Prompt& p) {
-         std::uint64_t v = 0;
-         return !p.Resolve(v) && v == UINT64_MAX;
-       }},
-      {"200",
-       [](Prompt& p) {
-         unsigned char v = 0;
-         return !p.Resolve(v) && v == 200;
-       }},
-      {"1.5",
-       [](Prompt& p) {
-         float v = 0;
-         return !p.Resolve(v) && v == 1.5f;
-       }},
-      {"-2.25e3",
-       [](Prompt& p) {
-         double v = 0;
-         return !p.Resolve(v) && v == -2250.0;
-       }},
-      {"1e300",
-       [](Prompt& p) {
-         float v = 0;
-         return !p.Resolve(v) && v == std::numeric_limits<float>::infinity();
-       }},
-      {"  two words\t",
-       [](Prompt& p) {
-         std::string v;
-         return !p.Resolve(v) && v == "two words";
-       }},
-      {"12",
-       [](Prompt& p) {
-         Slot v = 0;
-         return !p.Resolve(v) && v == Slot(12);
-       }},
-      {"2.5",
-       [](Prompt& p) {
-         Slot v = 0.0;
-         return !p.Resolve(v) && v == Slot(2.5);
-       }},
-      {"abc",
-       [](Prompt& p) {
-         Slot v = std::string("old");
-         return !p.Resolve(v) && v == Slot(std::string("abc"));
-       }},
-      {"no",
-       [](Prompt& p) {
-         Slot v = true;
-         return !p.Resolve(v) && v == Slot(false);
-       }},
+      {"-42", stores<int>(0, -42)},
+      {"+7", stores<long>(0, 7)},
+      {"9223372036854775807", stores<std::int64_t>(0, INT64_MAX)},
+      {"18446744073709551615", stores<std::uint64_t>(0, UINT64_MAX)},
+      {"200", stores<unsigned char>(0, 200)},
+      {"1.5", stores<float>(0, 1.5f)},
+      {"-2.25e3", stores<double>(0, -2250.0)},
+      {"1e300", stores<float>(0, std::numeric_limits<float>::infinity())},
+      {"  two words\t", stores<std::string>("", "two words")},
+      {"12", stores<Slot>(0, Slot(12))},
+      {"2.5", stores<Slot>(0.0, Slot(2.5))},
+      {"abc", stores<Slot>(std::string("old"), Slot(std::string("abc")))},
+      {"no", stores<Slot>(true, Slot(false))},
   };
   for (auto& c : cases) {
     FakeInput in(c.input + "\n");
@@ -274,54 +178,27 @@ TEST_F(PromptTest, RejectedAnswerShowsTheRetryLineAndAsksAgain) {
       {"yes/no",
        {},
        "maybe\nyes\n",
-       [](Prompt& p) {
-         bool b = false;
-         return p.Resolve(b);
-       },
+       into<bool>(false),
        "Q [y/N]> maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\nQ [y/N]> yes\n"},
-      {"number",
-       {},
-       "abc\n5\n",
-       [](Prompt& p) {
-         int i = 1;
-         return p.Resolve(i);
-       },
-       "Q (1)> abc\nPlease enter a valid number.\nQ (1)> 5\n"},
+      {"number", {}, "abc\n5\n", into<int>(1), "Q (1)> abc\nPlease enter a valid number.\nQ (1)> 5\n"},
       {"number too large",
        {},
        "99999999999999999999\n5\n",
-       [](Prompt& p) {
-         int i = 1;
-         return p.Resolve(i);
-       },
+       into<int>(1),
        "Q (1)> 99999999999999999999\nPlease enter a valid number.\nQ (1)> 5\n"},
       {"negative unsigned",
        {},
        "-1\n5\n",
-       [](Prompt& p) {
-         unsigned i = 1;
-         return p.Resolve(i);
-       },
+       into<unsigned>(1),
        "Q (1)> -1\nPlease enter a valid number.\nQ (1)> 5\n"},
       {"floating",
        {},
        "x\n5\n",
-       [](Prompt& p) {
-         double d = 1;
-         return p.Resolve(d);
-       },
+       into<double>(1),
        "Q (1)> x\nPlease enter a valid floating number.\nQ (1)> 5\n"},
-      {"empty but required", required(), "\nok\n",
-       [](Prompt& p) {
-         std::string s;
-         return p.Resolve(s);
-       },
+      {"empty but required", required(), "\nok\n", into<std::string>({}),
        "Q> \nPlease enter value.\nQ> ok\n"},
-      {"validation", validating, "bad\ngood\n",
-       [](Prompt& p) {
-         std::string s;
-         return p.Resolve(s);
-       },
+      {"validation", validating, "bad\ngood\n", into<std::string>({}),
        "Q ()> bad\nmust not be bad\nQ ()> good\n"},
   };
   for (auto& c : cases) {
@@ -350,66 +227,20 @@ TEST_F(PromptTest, NoLoopReturnsTheVerdictWithItsEnglishText) {
       {noLoop(),
        {},
        "maybe\n",
-       [](Prompt& p) {
-         bool b = false;
-         return p.Resolve(b);
-       },
+       into<bool>(false),
        terminal::ErrNotYesNo(),
        "input must be 'y', 'n', 'yes' or 'no'"},
-      {noLoop(),
-       {},
-       "x\n",
-       [](Prompt& p) {
-         int i = 0;
-         return p.Resolve(i);
-       },
-       terminal::ErrNotNumber(),
-       "input is not a number"},
-      {noLoop(),
-       {},
-       "x\n",
-       [](Prompt& p) {
-         float f = 0;
-         return p.Resolve(f);
-       },
-       terminal::ErrNotFloat(),
-       "input is not a floating point number"},
-      {requiredNoLoop,
-       {},
-       "\n",
-       [](Prompt& p) {
-         std::string s;
-         return p.Resolve(s);
-       },
-       terminal::ErrEmptyInput(),
-       "input is empty"},
+      {noLoop(), {}, "x\n", into<int>(0), terminal::ErrNotNumber(), "input is not a number"},
+      {noLoop(), {}, "x\n", into<float>(0), terminal::ErrNotFloat(), "input is not a floating point number"},
+      {requiredNoLoop, {}, "\n", into<std::string>({}), terminal::ErrEmptyInput(), "input is empty"},
       {noLoop(),
        {"a", "b"},
        "3\n",
-       [](Prompt& p) {
-         std::string s;
-         return p.Resolve(s);
-       },
+       into<std::string>({}),
        terminal::ErrOutOfRange(),
        "input is out of range"},
-      {noLoop(),
-       {"a", "b"},
-       "x\n",
-       [](Prompt& p) {
-         std::string s;
-         return p.Resolve(s);
-       },
-       terminal::ErrNotNumber(),
-       "input is not a number"},
-      {requiredNoLoop,
-       {"a", "b"},
-       "\n",
-       [](Prompt& p) {
-         std::string s;
-         return p.Resolve(s);
-       },
-       terminal::ErrEmptyInput(),
-       "input is empty"},
+      {noLoop(), {"a", "b"}, "x\n", into<std::string>({}), terminal::ErrNotNumber(), "input is not a number"},
+      {requiredNoLoop, {"a", "b"}, "\n", into<std::string>({}), terminal::ErrEmptyInput(), "input is empty"},
   };
   for (auto& c : cases) {
     FakeInput in(c.input + "next\n");
@@ -464,28 +295,13 @@ TEST_F(PromptTest, UnusableDestinationIsRefusedBeforeReading) {
     std::function<base::Err(Prompt&)> resolve;
     std::string text;
   } cases[] = {
-      {{},
-       [](Prompt& p) {
-         Slot empty;
-         return p.Resolve(empty);
-       },
-       "Q (invalid destination: pointer to an interface holding no value)"},
+      {{}, into<Slot>({}), "Q (invalid destination: pointer to an interface holding no value)"},
       {{}, [](Prompt& p) { return p.Resolve(static_cast<bool*>(nullptr)); }, "Q (invalid destination: nil)"},
       {{"a"},
        [](Prompt& p) { return p.Resolve(static_cast<std::string*>(nullptr)); },
        "Q (invalid destination: nil)"},
-      {{"a"},
-       [](Prompt& p) {
-         bool b = false;
-         return p.Resolve(b);
-       },
-       "Q (unsupported destination type: bool)"},
-      {{"a"},
-       [](Prompt& p) {
-         Slot s = std::string();
-         return p.Resolve(s);
-       },
-       "Q (unsupported destination type: terminal::Slot)"},
+      {{"a"}, into<bool>(false), "Q (unsupported destination type: bool)"},
+      {{"a"}, into<Slot>(std::string()), "Q (unsupported destination type: terminal::Slot)"},
   };
   for (auto& c : cases) {
     FakeInput in("1\n");
