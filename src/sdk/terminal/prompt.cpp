@@ -95,7 +95,7 @@ base::Err convertInto(const std::string& answer, T& dest) {
     if (!v) return ErrNotFloat();
     // Too large for a float becomes infinity rather than undefined.
     if (std::is_same_v<T, float> && std::isfinite(*v) && std::fabs(*v) > std::numeric_limits<float>::max()) {
-      dest = std::copysign(std::numeric_limits<T>::infinity(), static_cast<T>(*v > 0 ? 1 : -1));
+      dest = *v > 0 ? std::numeric_limits<T>::infinity() : -std::numeric_limits<T>::infinity();
     } else {
       dest = static_cast<T>(*v);
     }
@@ -116,7 +116,7 @@ base::Err convertInto(const std::string& answer, Slot& slot) {
         } else {
           H fresh{};
           base::Err e = convertInto(answer, fresh);
-          if (!e) next = Slot(std::move(fresh));
+          if (!e) next.emplace(std::in_place_type<H>, std::move(fresh));
           return e;
         }
       },
