@@ -21,9 +21,27 @@ void EnableConsoleColors() {
     if (GetConsoleMode(h, &mode)) SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
 }
+
+bool EastAsianAmbiguousIsWide() {
+  switch (GetConsoleOutputCP()) {
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 51932:
+      return true;
+    default:
+      return false;
+  }
+}
 #else
-bool StdoutIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+bool StdoutIsConsole() {
+  return isatty(STDOUT_FILENO) == 1;
+}
 void EnableConsoleColors() {}
+bool EastAsianAmbiguousIsWide() {
+  return false;
+}
 #endif
 
 }  // namespace platform

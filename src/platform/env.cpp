@@ -10,6 +10,8 @@ std::optional<std::string> LookupEnv(const std::string& name) {
   return std::string(v);
 }
 
-std::string Getenv(const std::string& name) { return LookupEnv(name).value_or(std::string()); }
+std::string Getenv(const std::string& name) {
+  return LookupEnv(name).value_or(std::string());
+}
 
 }  // namespace platform

@@ -39,8 +39,12 @@ bool ColorsEnabled() {
   return decided;
 }
 
-void SetColorsEnabledForTest(bool on) { override() = on; }
-void ResetColorsForTest() { override().reset(); }
+void SetColorsEnabledForTest(bool on) {
+  override() = on;
+}
+void ResetColorsForTest() {
+  override().reset();
+}
 
 std::string Colorize(std::string_view text, std::string_view attrs) {
   std::string out;
@@ -53,14 +57,32 @@ std::string Colorize(std::string_view text, std::string_view attrs) {
   return out;
 }
 
-std::string HeaderColor(std::string_view text) { return colorIf(text, "1"); }
-std::string CommandColor(std::string_view text) { return colorIf(text, "33;1"); }
-std::string AdvisoryColor(std::string_view text) { return colorIf(text, "33;1"); }
-std::string FailureColor(std::string_view text) { return colorIf(text, "31;1"); }
-std::string SuccessColor(std::string_view text) { return colorIf(text, "32;1"); }
-std::string EntityNameColor(std::string_view text) { return colorIf(text, "36;1"); }
-std::string PromptColor(std::string_view text) { return colorIf(text, "36;1"); }
-std::string TableContentHeaderColor(std::string_view text) { return colorIf(text, "36;1"); }
-std::string WarningColor(std::string_view text) { return colorIf(text, "35;1"); }
+std::string HeaderColor(std::string_view text) {
+  return colorIf(text, "1");
+}
+std::string CommandColor(std::string_view text) {
+  return colorIf(text, "33;1");
+}
+std::string AdvisoryColor(std::string_view text) {
+  return colorIf(text, "33;1");
+}
+std::string FailureColor(std::string_view text) {
+  return colorIf(text, "31;1");
+}
+std::string SuccessColor(std::string_view text) {
+  return colorIf(text, "32;1");
+}
+std::string EntityNameColor(std::string_view text) {
+  return colorIf(text, "36;1");
+}
+std::string PromptColor(std::string_view text) {
+  return colorIf(text, "36;1");
+}
+std::string TableContentHeaderColor(std::string_view text) {
+  return colorIf(text, "36;1");
+}
+std::string WarningColor(std::string_view text) {
+  return colorIf(text, "35;1");
+}
 
 }  // namespace terminal

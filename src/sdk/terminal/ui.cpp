@@ -7,18 +7,85 @@
 
 namespace terminal {
 
-void TerminalUI::Say(std::string_view message) { out_ << message << '\n'; }
+void TerminalUI::Say(std::string_view message) {
+  out_ << message << '\n';
+}
 
-void TerminalUI::Warn(std::string_view message) { out_ << WarningColor(message) << '\n'; }
+void TerminalUI::Warn(std::string_view message) {
+  out_ << WarningColor(message) << '\n';
+}
 
-void TerminalUI::Ok() { out_ << SuccessColor(sdki18n::SharedTranslate("OK")) << '\n'; }
+void TerminalUI::Ok() {
+  out_ << SuccessColor(sdki18n::SharedTranslate("OK")) << '\n';
+}
 
-void TerminalUI::Error(std::string_view message) { errOut_ << message << '\n'; }
+void TerminalUI::Error(std::string_view message) {
+  errOut_ << message << '\n';
+}
 
 void TerminalUI::Failed(std::string_view message) {
   errOut_ << FailureColor(sdki18n::SharedTranslate("FAILED")) << '\n';
   Error(message);
   errOut_ << '\n';
+}
+
+terminal::Prompt TerminalUI::Prompt(std::string_view message, const PromptOptions& options) {
+  return terminal::Prompt(std::string(message), {}, options, in_, out_);
+}
+
+terminal::Prompt TerminalUI::ChoicesPrompt(std::string_view message, std::vector<std::string> choices,
+                                           const PromptOptions& options) {
+  return terminal::Prompt(std::string(message), std::move(choices), options, in_, out_);
+}
+
+std::unique_ptr<terminal::Table> TerminalUI::Table(std::vector<std::string> headers) {
+  return std::make_unique<PrintableTable>(out_, std::move(headers));
+}
+
+base::Result<std::string> TerminalUI::askText(std::string_view question, bool hidden) {
+  PromptOptions options;
+  options.HideInput = hidden;
+  options.HideDefault = true;
+  options.NoLoop = true;
+  std::string answer;
+  if (base::Err e = Prompt(question, options).Resolve(answer)) return e;
+  return answer;
+}
+
+base::Result<std::string> TerminalUI::Ask(std::string_view question) {
+  return askText(question, false);
+}
+
+base::Result<std::string> TerminalUI::AskForPassword(std::string_view question) {
+  return askText(question, true);
+}
+
+base::Result<bool> TerminalUI::confirm(bool byDefault, std::string_view question) {
+  PromptOptions options;
+  options.HideDefault = true;
+  options.NoLoop = true;
+  bool answer = byDefault;
+  if (base::Err e = Prompt(question, options).Resolve(answer)) return e;
+  return answer;
+}
+
+base::Result<bool> TerminalUI::Confirm(std::string_view question) {
+  return confirm(false, question);
+}
+
+base::Result<bool> TerminalUI::ConfirmWithDefault(bool byDefault, std::string_view question) {
+  return confirm(byDefault, question);
+}
+
+base::Result<int> TerminalUI::SelectOne(const std::vector<std::string>& choices, std::string_view question) {
+  PromptOptions options;
+  options.HideDefault = true;
+  std::string chosen;
+  if (base::Err e = ChoicesPrompt(question, choices, options).Resolve(chosen)) return e;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    if (choices[i] == chosen) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 std::ostream& ConsoleOut() {

@@ -1,37 +1,72 @@
 // The terminal UI: the only way the system talks to the person at the
-// keyboard. Messages, prompts and tables go to Out; failures to ErrOut.
-// Callers format their text before handing it over, so a percent sign in a
-// message is never taken for a directive.
+// keyboard. Messages, prompts and tables go to Out; failures to ErrOut;
+// answers come from In. Callers format their text before handing it over,
+// so a percent sign in a message is never taken for a directive.
 #pragma once
 
+#include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "sdk/terminal/input.h"
+#include "sdk/terminal/prompt.h"
+#include "sdk/terminal/table.h"
 
 namespace terminal {
 
 class UI {
  public:
   virtual ~UI() = default;
+  // Asks for a text; an empty answer is accepted, a failed read is an error.
+  virtual base::Result<std::string> Ask(std::string_view question) = 0;
+  // As Ask, without echoing the answer on a console.
+  virtual base::Result<std::string> AskForPassword(std::string_view question) = 0;
+  virtual terminal::Prompt ChoicesPrompt(std::string_view message, std::vector<std::string> choices,
+                                         const PromptOptions& options) = 0;
+  // Asks a yes/no question whose answer defaults to no; any other word is
+  // an error (ErrNotYesNo), not asked again.
+  virtual base::Result<bool> Confirm(std::string_view question) = 0;
+  virtual base::Result<bool> ConfirmWithDefault(bool byDefault, std::string_view question) = 0;
   virtual void Failed(std::string_view message) = 0;
   virtual void Ok() = 0;
+  virtual terminal::Prompt Prompt(std::string_view message, const PromptOptions& options) = 0;
   virtual void Say(std::string_view message) = 0;
+  // The position of the chosen text in `choices`, or -1 after an empty answer.
+  virtual base::Result<int> SelectOne(const std::vector<std::string>& choices, std::string_view question) = 0;
+  virtual std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) = 0;
   virtual void Warn(std::string_view message) = 0;
   virtual std::ostream& Writer() = 0;
 };
 
 class TerminalUI : public UI {
  public:
-  TerminalUI(std::ostream& out, std::ostream& errOut) : out_(out), errOut_(errOut) {}
+  TerminalUI(Input& in, std::ostream& out, std::ostream& errOut) : in_(in), out_(out), errOut_(errOut) {}
 
+  base::Result<std::string> Ask(std::string_view question) override;
+  base::Result<std::string> AskForPassword(std::string_view question) override;
+  terminal::Prompt ChoicesPrompt(std::string_view message, std::vector<std::string> choices,
+                                 const PromptOptions& options) override;
+  base::Result<bool> Confirm(std::string_view question) override;
+  base::Result<bool> ConfirmWithDefault(bool byDefault, std::string_view question) override;
   void Failed(std::string_view message) override;
   void Ok() override;
+  terminal::Prompt Prompt(std::string_view message, const PromptOptions& options) override;
   void Say(std::string_view message) override;
+  base::Result<int> SelectOne(const std::vector<std::string>& choices, std::string_view question) override;
+  std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override;
   void Warn(std::string_view message) override;
   std::ostream& Writer() override { return out_; }
   // Writes the message and a line feed to the error stream.
   void Error(std::string_view message);
 
  private:
+  base::Result<std::string> askText(std::string_view question, bool hidden);
+  base::Result<bool> confirm(bool byDefault, std::string_view question);
+
+  Input& in_;
   std::ostream& out_;
   std::ostream& errOut_;
 };

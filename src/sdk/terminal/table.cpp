@@ -1,0 +1,119 @@
+#include "sdk/terminal/table.h"
+
+#include <re2/re2.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+
+#include "base/strings.h"
+#include "platform/console.h"
+#include "sdk/terminal/colors.h"
+
+namespace terminal {
+
+namespace {
+
+constexpr std::string_view kColumnGap = "   ";
+
+bool ambiguousIsWide(utf8proc_int32_t cp) {
+#if UTF8PROC_VERSION_MAJOR > 2 || (UTF8PROC_VERSION_MAJOR == 2 && UTF8PROC_VERSION_MINOR >= 10)
+  static const bool wide = platform::EastAsianAmbiguousIsWide();
+  return wide && utf8proc_charwidth_ambiguous(cp);
+#else
+  // This utf8proc cannot tell ambiguous characters apart; they count one.
+  (void)cp;
+  return false;
+#endif
+}
+
+size_t charWidth(utf8proc_int32_t cp) {
+  if (ambiguousIsWide(cp)) return 2;
+  return static_cast<size_t>(std::max(0, utf8proc_charwidth(cp)));
+}
+
+}  // namespace
+
+const re2::RE2& AnsiEscapePattern() {
+  static const re2::RE2 pattern(R"(\x1B\[([0-9]{1,2}(;[0-9]{1,2})?)?[m|K])");
+  return pattern;
+}
+
+size_t DisplayWidth(std::string_view text) {
+  std::string plain(text);
+  re2::RE2::GlobalReplace(&plain, AnsiEscapePattern(), "");
+  size_t width = 0;
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(plain.data());
+  auto left = static_cast<utf8proc_ssize_t>(plain.size());
+  while (left > 0) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+    if (n <= 0) {
+      // A byte that is not valid UTF-8 shows as one replacement character.
+      width += 1;
+      n = 1;
+    } else {
+      width += charWidth(cp);
+    }
+    p += n;
+    left -= n;
+  }
+  return width;
+}
+
+PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers)
+    : writer_(writer), headers_(std::move(headers)), maxSizes_(headers_.size(), 0) {}
+
+void PrintableTable::Add(const std::vector<std::string>& row) {
+  std::vector<std::vector<std::string>> cellLines;
+  size_t lineCount = 0;
+  for (const std::string& cell : row) {
+    cellLines.push_back(strs::Split(cell, "\n"));
+    lineCount = std::max(lineCount, cellLines.back().size());
+  }
+  for (size_t k = 0; k < lineCount; ++k) {
+    std::vector<std::string> line;
+    line.reserve(cellLines.size());
+    for (const auto& lines : cellLines) line.push_back(k < lines.size() ? lines[k] : std::string());
+    rows_.push_back(std::move(line));
+  }
+}
+
+void PrintableTable::Print() {
+  // Cells beyond the headers have no column of their own and are printed
+  // unpadded, so they take no part in the widths.
+  auto grow = [this](const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size() && i < maxSizes_.size(); ++i) {
+      maxSizes_[i] = std::max(maxSizes_[i], DisplayWidth(cells[i]));
+    }
+  };
+  for (const auto& row : rows_) grow(row);
+  grow(headers_);
+
+  if (!headerPrinted_) {
+    printLine(headers_, true);
+    headerPrinted_ = true;
+  }
+  for (const auto& row : rows_) printLine(row, false);
+  rows_.clear();
+}
+
+void PrintableTable::printLine(const std::vector<std::string>& cells, bool header) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const std::string& cell = cells[i];
+    if (header) {
+      line += HeaderColor(cell);
+    } else if (i == 0) {
+      line += TableContentHeaderColor(cell);
+    } else {
+      line += cell;
+    }
+    // The last column is not padded, and neither is anything after it.
+    if (i + 1 < headers_.size()) line.append(maxSizes_[i] - std::min(maxSizes_[i], DisplayWidth(cell)), ' ');
+    line += kColumnGap;
+  }
+  line += '\n';
+  writer_ << line;
+}
+
+}  // namespace terminal
