@@ -81,7 +81,9 @@ int CsPlugin::Run(PluginContext& ctx, const std::vector<std::string>& args) {
 
 int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
   init(&ctx);
-  if (!ui_) ui_ = std::make_unique<terminal::TerminalUI>(terminal::ConsoleOut(), terminal::ConsoleErr());
+  if (!ui_)
+    ui_ = std::make_unique<terminal::TerminalUI>(terminal::StdinInput(), terminal::ConsoleOut(),
+                                                 terminal::ConsoleErr());
   // The update check runs here.
 
   cli::App app;

@@ -27,6 +27,13 @@ base::Err IncorrectUsageError(const cli::Context& ctx, const std::string& detail
   return base::Make<UsageError>(text, std::move(usage));
 }
 
+base::Err ConfirmOperation(const cli::Context& ctx, const std::string& question) {
+  bool yes = false;
+  base::Err err = UIOf(ctx).Prompt(question, terminal::PromptOptions{}).Resolve(yes);
+  if (err || !yes) return base::NewError(i18n::Translate("Operation cancelled"));
+  return {};
+}
+
 std::string GetDisplayParameter(const std::string& value) {
   if (value.empty()) return "-";
   size_t b = value.find_first_not_of(' ');

@@ -21,6 +21,10 @@ base::Result<std::string> GetRequiredFlagString(const cli::Context& ctx, const s
 // "Incorrect usage." and the detail; its printer shows the current command's page.
 base::Err IncorrectUsageError(const cli::Context& ctx, const std::string& detail);
 
+// Asks a yes/no question (default no); nothing on yes, "Operation cancelled"
+// on no, on a failed read and at the end of input.
+base::Err ConfirmOperation(const cli::Context& ctx, const std::string& question);
+
 // "-" for an empty text; otherwise blanks removed at both ends, then tabs at the start.
 std::string GetDisplayParameter(const std::string& value);
 

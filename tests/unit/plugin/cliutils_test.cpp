@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "cli/help.h"
+#include "sdk/terminal/colors.h"
+#include "support/fake_input.h"
 
 namespace {
 
@@ -18,8 +20,9 @@ TEST(GetDisplayParameter, BlanksAtBothEndsThenLeadingTabs) {
 
 // Runs a one-command application and hands its context to the check.
 void withContext(std::vector<std::string> args, const std::function<base::Err(cli::Context&)>& check,
-                 std::ostream* out = nullptr) {
+                 std::ostream* out = nullptr, terminal::UI* ui = nullptr) {
   cli::App app;
+  if (ui) (*app.Meta)["ui"] = ui;
   app.Name = "nimbracloud sv";
   app.Writer = out;
   cli::Command c;
@@ -48,7 +51,8 @@ TEST(GetRequiredFlagString, TrimsAndAcceptsBlankOnlyValues) {
 }
 
 TEST(GetRequiredFlagString, MissingOrEmptyIsAUsageErrorThatPrintsTheCommandPage) {
-  for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"--cluster", ""}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--cluster", ""}}) {
     std::ostringstream out;
     base::Err captured;
     withContext(
@@ -59,7 +63,8 @@ TEST(GetRequiredFlagString, MissingOrEmptyIsAUsageErrorThatPrintsTheCommandPage)
         },
         &out);
     ASSERT_TRUE(captured);
-    EXPECT_EQ(captured.Message(), "Incorrect usage. The '--cluster < cluster name or ID >' flag is required.");
+    EXPECT_EQ(captured.Message(),
+              "Incorrect usage. The '--cluster < cluster name or ID >' flag is required.");
     const auto* usage = captured.As<cliutils::UsageError>();
     ASSERT_NE(usage, nullptr);
     // The printer still works after the run has left the command.
@@ -68,6 +73,32 @@ TEST(GetRequiredFlagString, MissingOrEmptyIsAUsageErrorThatPrintsTheCommandPage)
               "NAME:\n        list - List.\n\nUSAGE:\n        nimbracloud sv list --cluster CLUSTER\n    \n"
               "PARAMETERS:\n    --cluster value  The cluster.\n\n");
   }
+}
+
+TEST(ConfirmOperation, OnlyYesGoesOn) {
+  terminal::SetColorsEnabledForTest(false);
+  const std::pair<const char*, bool> cases[] = {
+      {"y\n", true}, {"YES\n", true}, {"n\n", false}, {"\n", false}, {"", false}, {"y", false},
+  };
+  for (const auto& [answer, goesOn] : cases) {
+    testsupport::FakeInput in(answer);
+    std::ostringstream out, err;
+    terminal::TerminalUI ui(in, out, err);
+    base::Err result;
+    withContext(
+        {},
+        [&result](cli::Context& ctx) {
+          result = cliutils::ConfirmOperation(ctx, "Delete it?");
+          return base::Err();
+        },
+        nullptr, &ui);
+    EXPECT_EQ(!result, goesOn) << '"' << answer << '"';
+    if (!goesOn) {
+      EXPECT_EQ(result.Message(), "Operation cancelled");
+    }
+    EXPECT_EQ(out.str().rfind("Delete it? [y/N]> ", 0), 0u) << out.str();
+  }
+  terminal::ResetColorsForTest();
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// The command run in-process: how stops and failures become exit statuses.
+#include "plugin/plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "sdk/terminal/colors.h"
+#include "support/fake_context.h"
+#include "support/fake_input.h"
+
+namespace {
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { terminal::SetColorsEnabledForTest(false); }
+  void TearDown() override { terminal::ResetColorsForTest(); }
+
+  int run(const std::vector<std::string>& args) {
+    plugin::CsPlugin p(std::make_unique<terminal::TerminalUI>(in, out, err));
+    return p.Run(ctx, args);
+  }
+
+  testsupport::FakeContext ctx;
+  testsupport::FakeInput in{""};
+  std::ostringstream out, err;
+};
+
+TEST_F(RunTest, ANumericStopEndsWithThatNumberAndPrintsNothing) {
+  for (auto [text, status] : {std::pair{"4", 4}, std::pair{"+7", 7}, std::pair{"0", 0}}) {
+    ctx.onLocale = [t = std::string(text)] { throw base::Stop(t); };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"logging"}), status);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  EXPECT_EQ(out.str() + err.str(), "");
+}
+
+TEST_F(RunTest, ATextStopIsPrintedOnStandardOutputWithStatusOne) {
+  ctx.onLocale = [] { throw base::Stop("configuration error: denied"); };
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"logging"}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "configuration error: denied\n");
+}
+
+TEST_F(RunTest, UsageErrorWhosePrinterFailsReportsTwice) {
+  out.setstate(std::ios::badbit);
+  EXPECT_EQ(run({"logging", "config", "list"}), 2);
+  EXPECT_EQ(err.str(),
+            "FAILED\nIncorrect usage. The '--cluster < cluster name or ID >' flag is required.\n\n"
+            "FAILED\nError generating usage: the help page could not be written\n\n");
+}
+
+TEST_F(RunTest, EmptyNamespaceStillParses) {
+  ctx.commandNamespace = "";
+  EXPECT_EQ(run({"logging", "config", "list", "--cluster", "c"}), 1);
+  EXPECT_EQ(err.str(), "FAILED\nThe list operation is not available in this version of the plug-in yet.\n\n");
+}
+
+}  // namespace
