@@ -76,10 +76,13 @@ void completeFlags(const App& app, const Command& cmd, const std::string& typed,
 // The printers outlive the level that made them, so they hold copies.
 base::Err levelUsageError(const App& app, const std::string& message) {
   std::ostream* out = &app.Out();
+  bool topLevel = app.Parent == nullptr;
   auto page = std::make_shared<App>(app);
   page->Parent = nullptr;
   page->Group = nullptr;
-  return base::Make<UsageError>(message, [out, page] { return ShowGroupPage(*page, *out); });
+  return base::Make<UsageError>(message, [out, page, topLevel] {
+    return topLevel ? ShowAppPage(*page, *out) : ShowGroupPage(*page, *out);
+  });
 }
 
 base::Err runLeaf(Context& ctx, const Command& cmd, std::vector<std::string> args, bool completing) {
