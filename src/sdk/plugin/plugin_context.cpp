@@ -75,8 +75,9 @@ class pluginContext : public PluginContext {
   pluginconfig::PluginConfig& PluginConfig() override { return config_; }
   std::string PluginDirectory() override { return dir_; }
   std::string Trace() override {
-    // The store is read first on purpose: every run loads the host file here,
-    // so an unreadable file stops the run before any work is done.
+    // The store is asked even when the environment decides: the run asks for
+    // the trace setting first, so an unreadable host file stops it before
+    // any work is done.
     std::string stored = store_->Trace();
     std::string env = environment::Trace.Get();
     return env.empty() ? stored : env;
@@ -108,7 +109,8 @@ class pluginContext : public PluginContext {
 }  // namespace
 
 TokenRequester DefaultTokenRequester() {
-  // Replaced by the IAM token service client once the API client lands.
+  // The seam for the IAM token service client: until it is wired in here, a
+  // refresh with a known endpoint fails with this error and changes nothing.
   return [](const TokenRequest&) -> base::Result<IAMTokens> {
     return base::NewError("IAM token refresh is not available in this build");
   };

@@ -105,7 +105,7 @@ TokenRequester DefaultTokenRequester();
 
 // The context over a given host store for the plug-in directory pluginDir
 // (its settings file is config.json there); tokens are refreshed through
-// requestTokens.
+// requestTokens, or DefaultTokenRequester() when it is empty.
 std::shared_ptr<PluginContext> NewPluginContext(std::string pluginDir,
                                                 std::shared_ptr<coreconfig::ReadWriter> store,
                                                 TokenRequester requestTokens);
