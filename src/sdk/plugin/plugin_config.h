@@ -1,17 +1,123 @@
-// The plug-in's own settings file, config.json in the plug-in's directory.
+// The plug-in's own settings file (config.json in the plug-in's directory):
+// a flat JSON object of named values that the plug-in reads and changes
+// between runs. Loaded on first use, written whole after every change.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.h"
+#include "sdk/configuration/persistor.h"
 
 namespace pluginconfig {
 
+// A typed read: the converted value, or the default (given, or false, 0,
+// empty) when the key is absent or its value has another kind; in the latter
+// case err holds a PluginConfigInvalidTypeError.
+template <class T>
+struct Got {
+  T value{};
+  base::Err err;
+};
+
+// The stored value cannot be converted to the kind asked for.
+class PluginConfigInvalidTypeError : public base::Error {
+ public:
+  PluginConfigInvalidTypeError(std::string key, std::string expectedType, nlohmann::json value)
+      : Key(std::move(key)), ExpectedType(std::move(expectedType)), Value(std::move(value)) {}
+  // "plugin config: invalid type of value for key 'k', expected type int, but got string"
+  std::string Message() const override;
+
+  std::string Key;
+  std::string ExpectedType;
+  nlohmann::json Value;
+};
+
 class PluginConfig {
  public:
-  explicit PluginConfig(std::string path) : path_(std::move(path)) {}
-  const std::string& Path() const { return path_; }
+  virtual ~PluginConfig() = default;
+
+  virtual base::Err Erase(const std::string& key) = 0;
+  // A non-null value is stored under the key.
+  virtual bool Exists(const std::string& key) = 0;
+  virtual std::optional<nlohmann::json> Get(const std::string& key) = 0;
+  virtual Got<bool> GetBool(const std::string& key) = 0;
+  virtual Got<bool> GetBoolWithDefault(const std::string& key, bool fallback) = 0;
+  virtual Got<double> GetFloat(const std::string& key) = 0;
+  virtual Got<std::vector<double>> GetFloatSlice(const std::string& key) = 0;
+  virtual Got<double> GetFloatWithDefault(const std::string& key, double fallback) = 0;
+  virtual Got<int> GetInt(const std::string& key) = 0;
+  virtual Got<std::vector<int>> GetIntSlice(const std::string& key) = 0;
+  virtual Got<int> GetIntWithDefault(const std::string& key, int fallback) = 0;
+  virtual Got<std::string> GetString(const std::string& key) = 0;
+  virtual Got<std::map<std::string, nlohmann::json>> GetStringMap(const std::string& key) = 0;
+  virtual Got<std::map<std::string, std::string>> GetStringMapString(const std::string& key) = 0;
+  virtual Got<std::vector<std::string>> GetStringSlice(const std::string& key) = 0;
+  virtual Got<std::string> GetStringWithDefault(const std::string& key, const std::string& fallback) = 0;
+  virtual nlohmann::json GetWithDefault(const std::string& key, const nlohmann::json& fallback) = 0;
+  // Stores the value and saves the file. A failed save leaves the value in
+  // memory and returns "Unable to save plugin config: " and the cause.
+  virtual base::Err Set(const std::string& key, const nlohmann::json& value) = 0;
+};
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+// The settings object over one file. The first operation loads the file:
+// a missing file is created as "{}"; a file that holds anything but a JSON
+// object is kept aside as <file>.corrupt-<UTC time> and replaced by "{}". A
+// file that cannot be read (or created) raises base::Stop with the cause.
+class pluginConfig : public PluginConfig {
+ public:
+  explicit pluginConfig(std::string path, Clock clock = nullptr);
+
+  const std::string& Path() const { return persistor_.Path(); }
+
+  base::Err Erase(const std::string& key) override;
+  bool Exists(const std::string& key) override;
+  std::optional<nlohmann::json> Get(const std::string& key) override;
+  Got<bool> GetBool(const std::string& key) override;
+  Got<bool> GetBoolWithDefault(const std::string& key, bool fallback) override;
+  Got<double> GetFloat(const std::string& key) override;
+  Got<std::vector<double>> GetFloatSlice(const std::string& key) override;
+  Got<double> GetFloatWithDefault(const std::string& key, double fallback) override;
+  Got<int> GetInt(const std::string& key) override;
+  Got<std::vector<int>> GetIntSlice(const std::string& key) override;
+  Got<int> GetIntWithDefault(const std::string& key, int fallback) override;
+  Got<std::string> GetString(const std::string& key) override;
+  Got<std::map<std::string, nlohmann::json>> GetStringMap(const std::string& key) override;
+  Got<std::map<std::string, std::string>> GetStringMapString(const std::string& key) override;
+  Got<std::vector<std::string>> GetStringSlice(const std::string& key) override;
+  Got<std::string> GetStringWithDefault(const std::string& key, const std::string& fallback) override;
+  nlohmann::json GetWithDefault(const std::string& key, const nlohmann::json& fallback) override;
+  base::Err Set(const std::string& key, const nlohmann::json& value) override;
+
+  // The stored list unchanged.
+  Got<std::vector<nlohmann::json>> GetSlice(const std::string& key);
 
  private:
-  std::string path_;
+  void init();
+  void load();
+  base::Err save();
+  // The stored non-null value, loading first; the caller holds the lock.
+  std::optional<nlohmann::json> lookup(const std::string& key);
+  template <class T, class Convert>
+  Got<T> typed(const std::string& key, const char* expected, T fallback, Convert convert);
+  template <class T, class Convert>
+  Got<std::vector<T>> slice(const std::string& key, const char* expected, Convert convert);
+
+  persistor::DiskPersistor persistor_;
+  Clock clock_;
+  std::once_flag initOnce_;
+  std::shared_mutex lock_;
+  nlohmann::json data_ = nlohmann::json::object();
 };
 
 }  // namespace pluginconfig

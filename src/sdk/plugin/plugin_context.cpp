@@ -1,5 +1,13 @@
 #include "sdk/plugin/plugin_context.h"
 
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "platform/env.h"
+#include "sdk/configuration/compare_version.h"
+#include "sdk/configuration/config_helpers.h"
+#include "sdk/configuration/core_config.h"
 #include "sdk/configuration/environment.h"
 #include "sdk/plugin/plugin_config.h"
 
@@ -7,55 +15,118 @@ namespace plugin {
 
 namespace {
 
-// Answers from the environment; the host configuration file is read by the
-// host-integration layer.
+// Hosts whose SDK predates this version kept the API endpoint only in the
+// Cloud Foundry settings.
+constexpr const char* kEndpointInHostStoreSince = "0.1.1";
+
 class pluginContext : public PluginContext {
  public:
-  explicit pluginContext(std::string dir) : dir_(std::move(dir)), config_(dir_ + "/config.json") {}
+  pluginContext(std::string dir, std::shared_ptr<coreconfig::ReadWriter> store, TokenRequester requestTokens)
+      : dir_(std::move(dir)),
+        store_(std::move(store)),
+        cf_(store_->CFConfig()),
+        config_((std::filesystem::path(dir_) / "config.json").string()),
+        requestTokens_(std::move(requestTokens)) {}
 
-  std::string APIEndpoint() override { return {}; }
-  std::string DORVEnvID() override { return {}; }
+  std::string APIEndpoint() override {
+    if (coreconfig::CompareVersion(store_->SDKVersion(), kEndpointInHostStoreSince) >= 0) {
+      return store_->APIEndpoint();
+    }
+    return cf_->APIEndpoint();
+  }
+  std::string DORVEnvID() override { return store_->DORVEnvID(); }
   std::string CLIName() override { return environment::CLIName.Get(); }
-  std::string CloudName() override { return {}; }
-  std::string CloudType() override { return {}; }
-  std::string ColorEnabled() override { return environment::Color.Get(); }
+  std::string CloudName() override { return store_->CloudName(); }
+  std::string CloudType() override { return store_->CloudType(); }
+  std::string ColorEnabled() override {
+    std::string env = environment::Color.Get();
+    return env.empty() ? store_->ColorEnabled() : env;
+  }
   std::string CommandNamespace() override { return environment::PluginNamespace.Get(); }
-  std::string ConsoleEndpoint() override { return {}; }
-  Account CurrentAccount() override { return {}; }
-  Region CurrentRegion() override { return {}; }
-  ResourceGroup CurrentResourceGroup() override { return {}; }
-  int64_t HTTPTimeout() override { return 0; }
-  bool HasAPIEndpoint() override { return false; }
-  bool HasTargetedAccount() override { return false; }
-  bool HasTargetedCF() override { return false; }
-  bool HasTargetedDORV() override { return false; }
-  bool HasTargetedPublicCF() override { return false; }
-  bool HasTargetedRegion() override { return false; }
-  bool HasTargetedResourceGroup() override { return false; }
-  std::string IAMEndpoint() override { return {}; }
-  std::string IAMRefreshToken() override { return {}; }
-  std::string IAMToken() override { return {}; }
-  std::string IMSAccountID() override { return {}; }
-  bool IsLoggedIn() override { return false; }
-  bool IsLoggedInWithServiceID() override { return false; }
-  bool IsSSLDisabled() override { return false; }
-  std::string Locale() override { return {}; }
+  std::string ConsoleEndpoint() override { return store_->ConsoleEndpoint(); }
+  Account CurrentAccount() override {
+    coreconfig::Account a = store_->CurrentAccount();
+    return {a.GUID, a.Name, a.Owner};
+  }
+  Region CurrentRegion() override {
+    coreconfig::Region r = store_->CurrentRegion();
+    return {r.ID, r.Name};
+  }
+  ResourceGroup CurrentResourceGroup() override {
+    coreconfig::ResourceGroup g = store_->CurrentResourceGroup();
+    return {g.GUID, g.Name, g.State, g.Default, g.QuotaID};
+  }
+  int64_t HTTPTimeout() override { return store_->HTTPTimeout(); }
+  bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
+  bool HasTargetedAccount() override { return store_->HasTargetedAccount(); }
+  bool HasTargetedCF() override { return cf_->HasAPIEndpoint(); }
+  bool HasTargetedDORV() override { return store_->HasTargetedDORV(); }
+  bool HasTargetedPublicCF() override { return HasTargetedCF() && store_->CloudType() == "public"; }
+  bool HasTargetedRegion() override { return store_->HasTargetedRegion(); }
+  bool HasTargetedResourceGroup() override { return store_->HasTargetedResourceGroup(); }
+  std::string IAMEndpoint() override { return store_->IAMEndpoint(); }
+  std::string IAMRefreshToken() override { return store_->IAMRefreshToken(); }
+  std::string IAMToken() override { return store_->IAMToken(); }
+  std::string IMSAccountID() override { return store_->IMSAccountID(); }
+  bool IsLoggedIn() override { return store_->IsLoggedIn(); }
+  bool IsLoggedInWithServiceID() override { return store_->IsLoggedInWithServiceID(); }
+  bool IsSSLDisabled() override { return store_->IsSSLDisabled(); }
+  std::string Locale() override { return store_->Locale(); }
   pluginconfig::PluginConfig& PluginConfig() override { return config_; }
   std::string PluginDirectory() override { return dir_; }
-  base::Result<std::string> RefreshIAMToken() override { return base::NewError("IAM endpoint is not set"); }
-  std::string Trace() override { return environment::Trace.Get(); }
-  std::string UserEmail() override { return {}; }
-  bool VersionCheckEnabled() override { return true; }
+  std::string Trace() override {
+    // The store is asked even when the environment decides: the run asks for
+    // the trace setting first, so an unreadable host file stops it before
+    // any work is done.
+    std::string stored = store_->Trace();
+    std::string env = environment::Trace.Get();
+    return env.empty() ? stored : env;
+  }
+  std::string UserEmail() override { return store_->UserEmail(); }
+  bool VersionCheckEnabled() override { return !store_->CheckCLIVersionDisabled(); }
+
+  base::Result<std::string> RefreshIAMToken() override {
+    std::string endpoint = platform::Getenv("IAM_ENDPOINT");
+    if (endpoint.empty()) endpoint = store_->IAMEndpoint();
+    if (endpoint.empty()) return base::NewError("IAM endpoint is not set");
+    TokenRequest request{endpoint, endpoint + "/identity/token", store_->IAMRefreshToken()};
+    base::Result<IAMTokens> tokens = requestTokens_(request);
+    if (!tokens.ok()) return tokens.error();
+    std::string token = fmt::format("{} {}", tokens.value().TokenType, tokens.value().AccessToken);
+    store_->SetIAMToken(token);
+    store_->SetIAMRefreshToken(tokens.value().RefreshToken);
+    return token;
+  }
 
  private:
   std::string dir_;
-  pluginconfig::PluginConfig config_;
+  std::shared_ptr<coreconfig::ReadWriter> store_;
+  std::shared_ptr<cfconfig::ReadWriter> cf_;
+  pluginconfig::pluginConfig config_;
+  TokenRequester requestTokens_;
 };
 
 }  // namespace
 
+TokenRequester DefaultTokenRequester() {
+  // The seam for the IAM token service client: until it is wired in here, a
+  // refresh with a known endpoint fails with this error and changes nothing.
+  return [](const TokenRequest&) -> base::Result<IAMTokens> {
+    return base::NewError("IAM token refresh is not available in this build");
+  };
+}
+
+std::shared_ptr<PluginContext> NewPluginContext(std::string pluginDir,
+                                                std::shared_ptr<coreconfig::ReadWriter> store,
+                                                TokenRequester requestTokens) {
+  if (!requestTokens) requestTokens = DefaultTokenRequester();
+  return std::make_shared<pluginContext>(std::move(pluginDir), std::move(store), std::move(requestTokens));
+}
+
 std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
-  return std::make_shared<pluginContext>(pluginName);
+  auto store = coreconfig::NewCoreConfig(
+      [](const base::Err& err) { throw base::Stop("configuration error: " + err.Message()); });
+  return NewPluginContext(confighelpers::PluginDir(pluginName), std::move(store), DefaultTokenRequester());
 }
 
 }  // namespace plugin

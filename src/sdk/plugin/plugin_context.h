@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,9 @@
 
 namespace pluginconfig {
 class PluginConfig;
+}
+namespace coreconfig {
+class ReadWriter;
 }
 
 namespace plugin {
@@ -73,8 +77,37 @@ class PluginContext {
   virtual bool VersionCheckEnabled() = 0;
 };
 
-// Builds the context for the plug-in of that name. Nothing is read from disk
-// until the first question is asked.
+// Builds the context for the plug-in of that name over the host store of
+// the current environment; a host configuration file that cannot be read or
+// saved raises base::Stop("configuration error: " + cause). Nothing is read
+// from disk until the first question is asked.
 std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName);
+
+// What a token refresh asks the IAM token service: new tokens for the
+// refresh token, with the refresh-token grant, at TokenEndpoint.
+struct TokenRequest {
+  std::string IAMEndpoint;
+  std::string TokenEndpoint;  // IAMEndpoint + "/identity/token"
+  std::string RefreshToken;
+};
+
+// The token service's answer.
+struct IAMTokens {
+  std::string AccessToken;
+  std::string RefreshToken;
+  std::string TokenType;
+};
+
+using TokenRequester = std::function<base::Result<IAMTokens>(const TokenRequest&)>;
+
+// The token request InitPluginContext uses: the IAM token service client.
+TokenRequester DefaultTokenRequester();
+
+// The context over a given host store for the plug-in directory pluginDir
+// (its settings file is config.json there); tokens are refreshed through
+// requestTokens, or DefaultTokenRequester() when it is empty.
+std::shared_ptr<PluginContext> NewPluginContext(std::string pluginDir,
+                                                std::shared_ptr<coreconfig::ReadWriter> store,
+                                                TokenRequester requestTokens);
 
 }  // namespace plugin

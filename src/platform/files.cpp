@@ -1,0 +1,219 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <fmt/format.h>
+
+namespace platform {
+
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kDirMode = 0700;
+
+base::Err fileError(std::string op, std::string path, int errnum) {
+  return base::Make<FileError>(std::move(op), std::move(path), errnum);
+}
+
+std::string parentDir(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int errnoOf(const base::Err& err) {
+  const auto* fe = err.As<FileError>();
+  return fe ? fe->Errno() : 0;
+}
+
+base::Err writeAll(int fd, std::string_view content, const std::string& path) {
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fileError("write", path, errno);
+    }
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+// Opens a new, empty temporary file beside the target. O_EXCL guarantees the
+// file is ours and has never been visible with wider permissions.
+base::Result<std::string> createTemp(const std::string& dir, const std::string& name, int& fd) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = fmt::format("{}/.{}.tmp-{:016x}", dir, name, rng());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (fd >= 0) return temp;
+    if (errno != EEXIST) return fileError("open", temp, errno);
+  }
+  return fileError("open", dir + "/." + name + ".tmp-*", EEXIST);
+}
+
+// Makes the rename itself durable; a failure here loses nothing that the
+// caller could act on, so it is not reported.
+void syncDir(const std::string& dir) {
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
+// Puts the finished temporary file in place of the target.
+base::Err install(const std::string& temp, const std::string& target, WriteMode mode) {
+  if (mode == WriteMode::kReplace) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fileError("rename", temp, errno);
+    return {};
+  }
+  // link() refuses to replace, which rename() cannot be told to do portably.
+  if (::link(temp.c_str(), target.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return {};
+  }
+  int e = errno;
+  if (e == EEXIST) return fileError("create", target, EEXIST);
+  // File systems without hard links: check, then rename (a narrow race).
+  if (e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EMLINK || e == ENOSYS) {
+    if (PathExists(target)) return fileError("create", target, EEXIST);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fileError("rename", temp, errno);
+    return {};
+  }
+  return fileError("link", target, e);
+}
+
+}  // namespace
+
+FileError::FileError(std::string op, std::string path, int errnum)
+    : op_(std::move(op)), path_(std::move(path)), errno_(errnum) {}
+
+std::string FileError::Message() const {
+  std::string text = std::strerror(errno_);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
+      !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return fmt::format("{} {}: {}", op_, path_, text);
+}
+
+bool IsPermissionError(const base::Err& err) {
+  int e = errnoOf(err);
+  return e == EACCES || e == EPERM;
+}
+
+bool IsNotExist(const base::Err& err) {
+  return errnoOf(err) == ENOENT;
+}
+bool IsExist(const base::Err& err) {
+  return errnoOf(err) == EEXIST;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+base::Err MakeDirs(const std::string& dir) {
+  if (dir.empty()) return {};
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? base::Err() : fileError("mkdir", dir, ENOTDIR);
+  }
+  std::string parent = parentDir(dir);
+  if (parent != dir && parent != "." && parent != "/") {
+    if (base::Err err = MakeDirs(parent)) return err;
+  }
+  if (::mkdir(dir.c_str(), kDirMode) != 0) {
+    int e = errno;
+    // Another process may have made it meanwhile.
+    if (e == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return fileError("mkdir", dir, e);
+  }
+  return {};
+}
+
+base::Result<std::string> ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fileError("open", path, errno);
+  std::string content;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      return fileError("read", path, e);
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+std::string ResolveSymlinks(const std::string& path) {
+  std::string current = path;
+  // The same bound the kernel uses for link chains.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) return current;
+    target.resize(static_cast<size_t>(n));
+    current = (!target.empty() && target[0] == '/') ? target : parentDir(current) + "/" + target;
+  }
+  return current;
+}
+
+base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode) {
+  std::string target = ResolveSymlinks(path);
+  std::string dir = parentDir(target);
+  int fd = -1;
+  base::Result<std::string> temp = createTemp(dir, baseName(target), fd);
+  if (!temp.ok()) return temp.error();
+  const std::string& tempPath = temp.value();
+
+  base::Err err;
+  struct stat st;
+  // A umask that takes the owner's own bits away must not leave the file
+  // unreadable to its owner; nothing wider than 0600 is ever set.
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != kFileMode) ::fchmod(fd, kFileMode);
+  err = writeAll(fd, content, tempPath);
+  if (!err && ::fsync(fd) != 0) err = fileError("sync", tempPath, errno);
+  if (::close(fd) != 0 && !err) err = fileError("close", tempPath, errno);
+  if (!err) err = install(tempPath, target, mode);
+  if (err) {
+    ::unlink(tempPath.c_str());
+    return err;
+  }
+  syncDir(dir);
+  return {};
+}
+
+base::Err RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return {};
+  }
+  int e = errno;
+  if (e == EEXIST) return fileError("rename", to, EEXIST);
+  if (PathExists(to)) return fileError("rename", to, EEXIST);
+  if (::rename(from.c_str(), to.c_str()) != 0) return fileError("rename", from, errno);
+  return {};
+}
+
+}  // namespace platform

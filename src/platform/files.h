@@ -1,0 +1,67 @@
+// Files shared with the host and kept for the user: owner-only permissions,
+// and replacement that never leaves a half-written file behind (a temporary
+// file in the same directory, flushed to disk, renamed over the old one).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace platform {
+
+// A failed file operation with the system's error number, so that callers can
+// tell a denied access or a missing file from other failures.
+class FileError : public base::Error {
+ public:
+  FileError(std::string op, std::string path, int errnum);
+  // For example "open /home/u/.velmora/config.json: permission denied".
+  std::string Message() const override;
+  const std::string& Op() const { return op_; }
+  const std::string& Path() const { return path_; }
+  int Errno() const { return errno_; }
+
+ private:
+  std::string op_;
+  std::string path_;
+  int errno_;
+};
+
+// Access was denied (EACCES or EPERM).
+bool IsPermissionError(const base::Err& err);
+// The file or one of its directories does not exist.
+bool IsNotExist(const base::Err& err);
+// The file already exists (a create-only write found one).
+bool IsExist(const base::Err& err);
+
+// Whether the path can be examined at all (file, directory or link).
+bool PathExists(const std::string& path);
+
+// Creates the directory and any missing parents, each with permission 0700.
+// Succeeds when the directory already exists.
+base::Err MakeDirs(const std::string& dir);
+
+// The whole content of a file.
+base::Result<std::string> ReadFile(const std::string& path);
+
+// The file a chain of symbolic links ends at; the path itself when it is not
+// a link. The end need not exist.
+std::string ResolveSymlinks(const std::string& path);
+
+enum class WriteMode {
+  kReplace,     // replace the file if it exists
+  kCreateOnly,  // fail with an IsExist error if it exists
+};
+
+// Writes the content to the file at once: a temporary file in the same
+// directory, created with permission 0600, is written, flushed to disk and
+// renamed over the target. A symlinked target is replaced at the end of the
+// link, so the link itself stays.
+base::Err WriteFileAtomic(const std::string& path, std::string_view content,
+                          WriteMode mode = WriteMode::kReplace);
+
+// Moves a file to a new name in the same file system, replacing nothing: fails
+// with an IsExist error when the new name is taken.
+base::Err RenameNoReplace(const std::string& from, const std::string& to);
+
+}  // namespace platform

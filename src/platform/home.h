@@ -1,0 +1,23 @@
+// The user's home directory, found the way each operating system's own tools
+// find it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Looks an environment variable up; nullopt when unset.
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+
+// The home directory of this platform: HOME on POSIX; on Windows HOMEDRIVE
+// followed by HOMEPATH, or USERPROFILE when that is empty. Empty when none is
+// set.
+std::string UserHomeDir();
+std::string UserHomeDir(const EnvLookup& env);
+
+// The Windows rule on its own, so that it can be checked on any platform.
+std::string WindowsHomeDir(const EnvLookup& env);
+
+}  // namespace platform

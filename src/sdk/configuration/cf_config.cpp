@@ -1,0 +1,143 @@
+#include "sdk/configuration/cf_config.h"
+
+#include "sdk/configuration/iam_token_info.h"
+#include "sdk/configuration/record_store.h"
+
+namespace cfconfig {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+struct cfData {
+  int64_t ConfigVersion = kConfigVersion;
+  std::string Target;
+  std::string APIVersion;
+  std::string AuthorizationEndpoint;
+  std::string DopplerEndPoint;
+  std::string UaaEndpoint;
+  std::string RoutingAPIEndpoint;
+  std::string AccessToken;
+  std::string RefreshToken;
+  bool SSLDisabled = false;
+  std::string Trace;
+  std::string ColorEnabled;
+  std::string Locale;
+};
+
+ordered_json encode(const cfData& d) {
+  ordered_json j = ordered_json::object();
+  j["ConfigVersion"] = d.ConfigVersion;
+  j["Target"] = d.Target;
+  j["APIVersion"] = d.APIVersion;
+  j["AuthorizationEndpoint"] = d.AuthorizationEndpoint;
+  j["DopplerEndPoint"] = d.DopplerEndPoint;
+  j["UaaEndpoint"] = d.UaaEndpoint;
+  j["RoutingAPIEndpoint"] = d.RoutingAPIEndpoint;
+  j["AccessToken"] = d.AccessToken;
+  j["RefreshToken"] = d.RefreshToken;
+  j["SSLDisabled"] = d.SSLDisabled;
+  j["Trace"] = d.Trace;
+  j["ColorEnabled"] = d.ColorEnabled;
+  j["Locale"] = d.Locale;
+  return j;
+}
+
+void takeString(const json& obj, const char* key, std::string& out, bool& bad) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return;
+  if (it->is_string()) {
+    out = it->get<std::string>();
+  } else {
+    bad = true;
+  }
+}
+
+// A file of another version is kept as it is but contributes no values.
+base::Err decode(const json& obj, cfData& d) {
+  auto version = obj.find("ConfigVersion");
+  if (version == obj.end() || !version->is_number_integer()) return {};
+  d.ConfigVersion = version->get<int64_t>();
+  if (d.ConfigVersion != kConfigVersion) return {};
+  bool bad = false;
+  takeString(obj, "Target", d.Target, bad);
+  takeString(obj, "APIVersion", d.APIVersion, bad);
+  takeString(obj, "AuthorizationEndpoint", d.AuthorizationEndpoint, bad);
+  takeString(obj, "DopplerEndPoint", d.DopplerEndPoint, bad);
+  takeString(obj, "UaaEndpoint", d.UaaEndpoint, bad);
+  takeString(obj, "RoutingAPIEndpoint", d.RoutingAPIEndpoint, bad);
+  takeString(obj, "AccessToken", d.AccessToken, bad);
+  takeString(obj, "RefreshToken", d.RefreshToken, bad);
+  takeString(obj, "Trace", d.Trace, bad);
+  takeString(obj, "ColorEnabled", d.ColorEnabled, bad);
+  takeString(obj, "Locale", d.Locale, bad);
+  auto ssl = obj.find("SSLDisabled");
+  if (ssl != obj.end() && !ssl->is_null()) {
+    if (ssl->is_boolean()) {
+      d.SSLDisabled = ssl->get<bool>();
+    } else {
+      bad = true;
+    }
+  }
+  return bad ? base::NewError("values of the wrong type") : base::Err();
+}
+
+class cfConfig : public ReadWriter {
+ public:
+  cfConfig(const std::string& path, ErrorHandler handler)
+      : store_(path, std::move(handler), encode, decode) {}
+
+  std::string APIEndpoint() override { return read(&cfData::Target); }
+  bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
+  std::string APIVersion() override { return read(&cfData::APIVersion); }
+  std::string AuthenticationEndpoint() override { return read(&cfData::AuthorizationEndpoint); }
+  std::string UAAEndpoint() override { return read(&cfData::UaaEndpoint); }
+  std::string AccessToken() override { return read(&cfData::AccessToken); }
+  std::string RefreshToken() override { return read(&cfData::RefreshToken); }
+  bool IsLoggedIn() override { return !AccessToken().empty(); }
+  std::string UserEmail() override { return coreconfig::NewIAMTokenInfo(AccessToken()).Email; }
+  bool IsSSLDisabled() override { return read(&cfData::SSLDisabled); }
+  std::string Trace() override { return read(&cfData::Trace); }
+  std::string ColorEnabled() override { return read(&cfData::ColorEnabled); }
+  std::string Locale() override { return read(&cfData::Locale); }
+
+  void SetSSLDisabled(bool disabled) override {
+    store_.WriteRecord([&](cfData& d) { d.SSLDisabled = disabled; });
+  }
+  void SetTrace(const std::string& trace) override {
+    store_.WriteRecord([&](cfData& d) { d.Trace = trace; });
+  }
+  void SetColorEnabled(const std::string& enabled) override {
+    store_.WriteRecord([&](cfData& d) { d.ColorEnabled = enabled; });
+  }
+  void SetLocale(const std::string& locale) override {
+    store_.WriteRecord([&](cfData& d) { d.Locale = locale; });
+  }
+  void UnsetAPI() override {
+    store_.WriteRecord([](cfData& d) {
+      d.Target.clear();
+      d.APIVersion.clear();
+      d.AuthorizationEndpoint.clear();
+      d.DopplerEndPoint.clear();
+      d.UaaEndpoint.clear();
+      d.RoutingAPIEndpoint.clear();
+    });
+  }
+
+ private:
+  template <class T>
+  T read(T cfData::*field) {
+    return store_.Read([&](const cfData& d) { return d.*field; });
+  }
+
+  recordstore::RecordStore<cfData> store_;
+};
+
+}  // namespace
+
+std::shared_ptr<ReadWriter> NewCFConfig(const std::string& path, ErrorHandler handler) {
+  return std::make_shared<cfConfig>(path, std::move(handler));
+}
+
+}  // namespace cfconfig

@@ -1,0 +1,46 @@
+#include "sdk/configuration/config_helpers.h"
+
+#include <filesystem>
+
+#include "platform/home.h"
+#include "sdk/configuration/environment.h"
+
+namespace confighelpers {
+
+namespace {
+
+std::string join(const std::string& a, const std::string& b) {
+  return (std::filesystem::path(a) / b).string();
+}
+
+}  // namespace
+
+std::string HomeDir() {
+  std::string home = environment::Home.Get();
+  return home.empty() ? platform::UserHomeDir() : home;
+}
+
+std::string ConfigDir() {
+  std::string dir = environment::ConfigHome.Get();
+  if (!dir.empty()) return dir;
+  std::string home = HomeDir();
+  std::string current = join(home, ".nimbracloud");
+  std::error_code ec;
+  if (std::filesystem::exists(current, ec)) return current;
+  return join(home, ".velmora");
+}
+
+std::string ConfigFilePath() {
+  return join(ConfigDir(), "config.json");
+}
+std::string CFConfigFilePath() {
+  return join(join(ConfigDir(), ".cf"), "config.json");
+}
+std::string PluginRepoDir() {
+  return join(ConfigDir(), "plugins");
+}
+std::string PluginDir(const std::string& pluginName) {
+  return join(PluginRepoDir(), pluginName);
+}
+
+}  // namespace confighelpers

@@ -1,0 +1,45 @@
+#include "sdk/configuration/persistor.h"
+
+#include <filesystem>
+
+#include "platform/files.h"
+
+namespace persistor {
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+}  // namespace
+
+bool DiskPersistor::Exists() const {
+  return platform::PathExists(path_);
+}
+
+base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
+  if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
+  // Another process may create the file between our read and our create;
+  // then its file wins and is read instead.
+  for (int attempt = 0;; ++attempt) {
+    base::Result<std::string> content = platform::ReadFile(path_);
+    if (content.ok()) {
+      Loaded loaded;
+      loaded.decodeError = data.Unmarshal(content.value());
+      loaded.state = loaded.decodeError ? LoadState::kMalformed : LoadState::kRead;
+      return loaded;
+    }
+    if (!platform::IsNotExist(content.error())) return content.error();
+    base::Err err = platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kCreateOnly);
+    if (!err) return Loaded{LoadState::kCreated, {}};
+    if (!platform::IsExist(err) || attempt >= 3) return err;
+  }
+}
+
+base::Err DiskPersistor::Save(const DataInterface& data) {
+  if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
+  return platform::WriteFileAtomic(path_, data.Marshal());
+}
+
+}  // namespace persistor

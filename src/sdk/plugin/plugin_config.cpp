@@ -1,0 +1,210 @@
+#include "sdk/plugin/plugin_config.h"
+
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "base/json_text.h"
+#include "platform/files.h"
+#include "sdk/i18n/shared_i18n.h"
+#include "sdk/plugin/plugin_config_values.h"
+
+namespace pluginconfig {
+
+namespace {
+
+using nlohmann::json;
+
+// The settings map as the file holds it.
+class pd : public persistor::DataInterface {
+ public:
+  explicit pd(json& data) : data_(data) {}
+  std::string Marshal() const override { return jsontext::Marshal(data_); }
+  // Merges the file's object into the map.
+  base::Err Unmarshal(std::string_view bytes) override {
+    std::optional<json> v = jsontext::Parse(bytes);
+    if (!v || !v->is_object()) return base::NewError("not a JSON object");
+    for (auto it = v->begin(); it != v->end(); ++it) data_[it.key()] = std::move(it.value());
+    return {};
+  }
+
+ private:
+  json& data_;
+};
+
+std::string utcStamp(std::chrono::system_clock::time_point t) {
+  std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+}  // namespace
+
+std::string PluginConfigInvalidTypeError::Message() const {
+  return fmt::format("plugin config: invalid type of value for key '{}', expected type {}, but got {}", Key,
+                     ExpectedType, KindName(Value));
+}
+
+pluginConfig::pluginConfig(std::string path, Clock clock)
+    : persistor_(std::move(path)),
+      clock_(clock ? std::move(clock) : [] { return std::chrono::system_clock::now(); }) {}
+
+void pluginConfig::init() {
+  std::call_once(initOnce_, [this] { load(); });
+}
+
+void pluginConfig::load() {
+  pd file(data_);
+  base::Result<persistor::Loaded> loaded = persistor_.Load(file);
+  if (!loaded.ok()) throw base::Stop(loaded.error().Message());
+  if (loaded.value().state != persistor::LoadState::kMalformed) return;
+  // The file is not ours to lose: keep it beside the fresh one.
+  std::string target = platform::ResolveSymlinks(Path());
+  std::string aside = target + ".corrupt-" + utcStamp(clock_());
+  base::Err err = platform::RenameNoReplace(target, aside);
+  for (int n = 1; err && platform::IsExist(err) && n < 100; ++n) {
+    err = platform::RenameNoReplace(target, fmt::format("{}.corrupt-{}-{}", target, utcStamp(clock_()), n));
+  }
+  if (err) throw base::Stop(err.Message());
+  data_ = json::object();
+  if (base::Err saveErr = persistor_.Save(file)) throw base::Stop(saveErr.Message());
+}
+
+base::Err pluginConfig::save() {
+  if (base::Err err = persistor_.Save(pd(data_))) {
+    return base::NewError(sdki18n::SharedTranslate("Unable to save plugin config: ") + err.Message());
+  }
+  return {};
+}
+
+std::optional<json> pluginConfig::lookup(const std::string& key) {
+  init();
+  auto it = data_.find(key);
+  if (it == data_.end() || it->is_null()) return std::nullopt;
+  return *it;
+}
+
+template <class T, class Convert>
+Got<T> pluginConfig::typed(const std::string& key, const char* expected, T fallback, Convert convert) {
+  std::shared_lock lock(lock_);
+  std::optional<json> v = lookup(key);
+  if (!v) return {std::move(fallback), {}};
+  std::optional<T> converted = convert(*v);
+  if (!converted) return {std::move(fallback), base::Make<PluginConfigInvalidTypeError>(key, expected, *v)};
+  return {std::move(*converted), {}};
+}
+
+template <class T, class Convert>
+Got<std::vector<T>> pluginConfig::slice(const std::string& key, const char* expected, Convert convert) {
+  return typed<std::vector<T>>(key, expected, {}, [&](const json& v) -> std::optional<std::vector<T>> {
+    if (!v.is_array()) return std::nullopt;
+    std::vector<T> out;
+    for (const json& item : v) {
+      std::optional<T> c = convert(item);
+      if (!c) return std::nullopt;
+      out.push_back(std::move(*c));
+    }
+    return out;
+  });
+}
+
+base::Err pluginConfig::Erase(const std::string& key) {
+  std::unique_lock lock(lock_);
+  init();
+  data_.erase(key);
+  return save();
+}
+
+bool pluginConfig::Exists(const std::string& key) {
+  std::shared_lock lock(lock_);
+  return lookup(key).has_value();
+}
+
+std::optional<json> pluginConfig::Get(const std::string& key) {
+  std::shared_lock lock(lock_);
+  return lookup(key);
+}
+
+Got<bool> pluginConfig::GetBool(const std::string& key) {
+  return GetBoolWithDefault(key, false);
+}
+Got<bool> pluginConfig::GetBoolWithDefault(const std::string& key, bool fallback) {
+  return typed<bool>(key, "bool", fallback, ToBool);
+}
+
+Got<double> pluginConfig::GetFloat(const std::string& key) {
+  return GetFloatWithDefault(key, 0.0);
+}
+Got<double> pluginConfig::GetFloatWithDefault(const std::string& key, double fallback) {
+  return typed<double>(key, "float", fallback, ToFloat);
+}
+Got<std::vector<double>> pluginConfig::GetFloatSlice(const std::string& key) {
+  return slice<double>(key, "[]float64", ToFloat);
+}
+
+Got<int> pluginConfig::GetInt(const std::string& key) {
+  return GetIntWithDefault(key, 0);
+}
+Got<int> pluginConfig::GetIntWithDefault(const std::string& key, int fallback) {
+  return typed<int>(key, "int", fallback, ToInt);
+}
+Got<std::vector<int>> pluginConfig::GetIntSlice(const std::string& key) {
+  return slice<int>(key, "[]int", ToInt);
+}
+
+Got<std::string> pluginConfig::GetString(const std::string& key) {
+  return GetStringWithDefault(key, "");
+}
+Got<std::string> pluginConfig::GetStringWithDefault(const std::string& key, const std::string& fallback) {
+  return typed<std::string>(key, "string", fallback, ToText);
+}
+Got<std::vector<std::string>> pluginConfig::GetStringSlice(const std::string& key) {
+  return slice<std::string>(key, "[]string", ToText);
+}
+
+Got<std::map<std::string, json>> pluginConfig::GetStringMap(const std::string& key) {
+  using Map = std::map<std::string, json>;
+  return typed<Map>(key, "map[string]interface{}", {}, [](const json& v) -> std::optional<Map> {
+    if (!v.is_object()) return std::nullopt;
+    return v.get<Map>();
+  });
+}
+
+Got<std::map<std::string, std::string>> pluginConfig::GetStringMapString(const std::string& key) {
+  using Map = std::map<std::string, std::string>;
+  return typed<Map>(key, "map[string]string", {}, [](const json& v) -> std::optional<Map> {
+    if (!v.is_object()) return std::nullopt;
+    Map out;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      std::optional<std::string> text = ToText(it.value());
+      if (!text) return std::nullopt;
+      out.emplace(it.key(), std::move(*text));
+    }
+    return out;
+  });
+}
+
+json pluginConfig::GetWithDefault(const std::string& key, const json& fallback) {
+  std::shared_lock lock(lock_);
+  return lookup(key).value_or(fallback);
+}
+
+base::Err pluginConfig::Set(const std::string& key, const json& value) {
+  std::unique_lock lock(lock_);
+  init();
+  data_[key] = value;
+  return save();
+}
+
+Got<std::vector<json>> pluginConfig::GetSlice(const std::string& key) {
+  using List = std::vector<json>;
+  return typed<List>(key, "[]interface{}", {}, [](const json& v) -> std::optional<List> {
+    if (!v.is_array()) return std::nullopt;
+    return v.get<List>();
+  });
+}
+
+}  // namespace pluginconfig

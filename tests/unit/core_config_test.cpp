@@ -1,0 +1,346 @@
+#include "sdk/configuration/core_config.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "base/json_text.h"
+#include "sdk/configuration/iam_token_info.h"
+#include "support/test_support.h"
+#include "support/unprivileged.h"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// The record a missing host file is created with.
+const char kEmptyRecord[] = R"({
+  "APIEndpoint": "",
+  "ConsoleEndpoint": "",
+  "CloudType": "",
+  "CloudName": "",
+  "Region": "",
+  "RegionID": "",
+  "IAMEndpoint": "",
+  "IAMToken": "",
+  "IAMRefreshToken": "",
+  "Account": {
+    "GUID": "",
+    "Name": "",
+    "Owner": ""
+  },
+  "ResourceGroup": {
+    "GUID": "",
+    "Name": "",
+    "State": "",
+    "Default": false,
+    "QuotaID": ""
+  },
+  "LoginAt": "0001-01-01T00:00:00Z",
+  "DORVTargeted": false,
+  "DORVEnvID": "",
+  "PluginRepos": null,
+  "SSLDisabled": false,
+  "Locale": "",
+  "Trace": "",
+  "ColorEnabled": "",
+  "HTTPTimeout": 0,
+  "CLIInfoEndpoint": "",
+  "CheckCLIVersionDisabled": false,
+  "UsageStatsDisabled": false,
+  "SDKVersion": "",
+  "UpdateCheckInterval": 0,
+  "UpdateRetryCheckInterval": 0,
+  "UpdateNotificationInterval": 0
+})";
+
+// A host file as a logged-in host leaves it, with keys this program does not
+// know (including one that sorts before every upper-case letter and one
+// beyond ASCII).
+const char kLoggedIn[] = R"({"Region": "us-south", "RegionID": "us-south", "IAMToken": "Bearer old",
+  "IAMRefreshToken": "old-refresh", "Locale": "de_DE", "HTTPTimeout": 30, "zUnknown": {"nested": [1, 2.5, "<&>"]},
+  "AUnknown": 21600000000000, "_private": true, "\u00c4rger": null, "Account": {"GUID": "acc", "Extra": 1}})";
+
+struct Recorder {
+  std::vector<std::string> errors;
+  coreconfig::ErrorHandler Handler() {
+    return [this](const base::Err& e) { errors.push_back(e.Message()); };
+  }
+};
+
+std::shared_ptr<coreconfig::ReadWriter> storeAt(const TempDir& tmp, Recorder& rec) {
+  return coreconfig::NewCoreConfigFromPath(tmp.Join("home/config.json"), tmp.Join("home/.cf/config.json"),
+                                           rec.Handler());
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+std::string base64url(const std::string& in) {
+  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : in) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) out += a[(acc >> (bits -= 6)) & 63];
+  }
+  if (bits > 0) out += a[(acc << (6 - bits)) & 63];
+  return out;
+}
+
+std::string token(const std::string& claims) {
+  return "Bearer eyJhbGciOiJub25lIn0." + base64url(claims) + ".sig";
+}
+
+TEST(CoreConfig, MissingFileIsCreatedWithTheEmptyRecordOwnerOnly) {
+  for (mode_t mask : {mode_t{0}, mode_t{077}}) {
+    mode_t old = ::umask(mask);
+    TempDir tmp;
+    Recorder rec;
+    auto store = storeAt(tmp, rec);
+    EXPECT_FALSE(std::filesystem::exists(tmp.Join("home"))) << "nothing is read before the first question";
+    EXPECT_FALSE(store->IsLoggedIn());
+    EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), kEmptyRecord);
+    EXPECT_EQ(modeOf(tmp.Join("home")), 0700u);
+    EXPECT_EQ(modeOf(tmp.Join("home/config.json")), 0600u);
+    EXPECT_TRUE(rec.errors.empty());
+    ::umask(old);
+  }
+}
+
+TEST(CoreConfig, ReadersTakeTheFileValues) {
+  TempDir tmp;
+  WriteFile(tmp.Join("home/config.json"), kLoggedIn);
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  EXPECT_EQ(store->CurrentRegion().Name, "us-south");
+  EXPECT_EQ(store->IAMToken(), "Bearer old");
+  EXPECT_EQ(store->Locale(), "de_DE");
+  EXPECT_EQ(store->HTTPTimeout(), 30);
+  EXPECT_EQ(store->CurrentAccount().GUID, "acc");
+  EXPECT_TRUE(store->IsLoggedIn());
+  EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), kLoggedIn) << "reading never rewrites";
+}
+
+TEST(CoreConfig, TokenWriteBackKeepsEveryKeyInByteOrder) {
+  TempDir tmp;
+  WriteFile(tmp.Join("home/config.json"), kLoggedIn);
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  store->SetIAMToken("Bearer new");
+  store->SetIAMRefreshToken("new-refresh");
+  EXPECT_TRUE(rec.errors.empty());
+  EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), R"({
+  "AUnknown": 21600000000000,
+  "Account": {
+    "Extra": 1,
+    "GUID": "acc"
+  },
+  "HTTPTimeout": 30,
+  "IAMRefreshToken": "new-refresh",
+  "IAMToken": "Bearer new",
+  "Locale": "de_DE",
+  "Region": "us-south",
+  "RegionID": "us-south",
+  "_private": true,
+  "zUnknown": {
+    "nested": [
+      1,
+      2.5,
+      "\u003c\u0026\u003e"
+    ]
+  },
+  "Ärger": null
+})");
+  EXPECT_EQ(modeOf(tmp.Join("home/config.json")), 0600u);
+  EXPECT_EQ(store->IAMToken(), "Bearer new");
+}
+
+TEST(CoreConfig, UnreadableContentIsNeverReplaced) {
+  struct Case {
+    const char* name;
+    std::string content;
+    bool tokenWriteAllowed;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"IAMToken\": \"Bearer x\", oops", false},
+      {"a JSON array", "[1, 2]", false},
+      {"empty file", "", false},
+      {"wrong-typed field", R"({"HTTPTimeout": "30", "Locale": "fr_FR", "IAMToken": "Bearer x", "Keep": 1})",
+       true},
+      {"wrong-typed nested field", R"({"Account": {"GUID": 7, "Name": "n"}, "Locale": "fr_FR"})", true},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    WriteFile(tmp.Join("home/config.json"), c.content);
+    Recorder rec;
+    auto store = storeAt(tmp, rec);
+    store->Locale();
+    store->IsLoggedIn();
+    EXPECT_TRUE(rec.errors.empty()) << c.name;
+    EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), c.content) << c.name << ": loading keeps the bytes";
+
+    store->SetIAMToken("Bearer new");
+    if (c.tokenWriteAllowed) {
+      EXPECT_TRUE(rec.errors.empty()) << c.name;
+      json after = json::parse(ReadFile(tmp.Join("home/config.json")));
+      json before = json::parse(c.content);
+      before["IAMToken"] = "Bearer new";
+      EXPECT_EQ(after, before) << c.name << ": the wrong-typed value itself is kept as well";
+    } else {
+      ASSERT_EQ(rec.errors.size(), 1u) << c.name;
+      EXPECT_NE(rec.errors[0].find("left unchanged"), std::string::npos) << rec.errors[0];
+      EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), c.content) << c.name;
+    }
+  }
+}
+
+TEST(CoreConfig, WrongTypedFieldStaysEmptyAndTheRestIsRead) {
+  TempDir tmp;
+  WriteFile(
+      tmp.Join("home/config.json"),
+      R"({"HTTPTimeout": "30", "Locale": "fr_FR", "Account": {"GUID": 7, "Name": "n"}, "SSLDisabled": 1})");
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  EXPECT_EQ(store->HTTPTimeout(), 0);
+  EXPECT_EQ(store->Locale(), "fr_FR");
+  EXPECT_EQ(store->CurrentAccount().GUID, "");
+  EXPECT_EQ(store->CurrentAccount().Name, "n");
+  EXPECT_FALSE(store->IsSSLDisabled());
+}
+
+TEST(CoreConfig, PermissionDeniedGoesToTheHandlerAndNothingIsWritten) {
+  auto outcome = testsupport::RunUnprivileged([]() -> std::string {
+    TempDir tmp;
+    WriteFile(tmp.Join("home/config.json"), kLoggedIn);
+    ::chmod(tmp.Join("home/config.json").c_str(), 0);
+    Recorder rec;
+    auto store = storeAt(tmp, rec);
+    std::string locale = store->Locale();
+    store->SetIAMToken("Bearer new");
+    ::chmod(tmp.Join("home/config.json").c_str(), 0600);
+    if (rec.errors.size() != 2) return "expected two errors, got " + std::to_string(rec.errors.size());
+    if (rec.errors[0] != "open " + tmp.Join("home/config.json") + ": permission denied") return rec.errors[0];
+    if (!locale.empty()) return "locale read from an unreadable file";
+    if (ReadFile(tmp.Join("home/config.json")) != kLoggedIn) return "file was changed";
+    return "";
+  });
+  if (!outcome.ran) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(outcome.failure, "");
+}
+
+TEST(CoreConfig, SymlinkedHostFileIsUpdatedAtItsTarget) {
+  TempDir tmp;
+  WriteFile(tmp.Join("dotfiles/config.json"), kLoggedIn);
+  std::filesystem::create_directories(tmp.Join("home"));
+  std::filesystem::create_symlink(tmp.Join("dotfiles/config.json"), tmp.Join("home/config.json"));
+  Recorder rec;
+  storeAt(tmp, rec)->SetIAMToken("Bearer new");
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.Join("home/config.json")));
+  EXPECT_EQ(json::parse(ReadFile(tmp.Join("dotfiles/config.json")))["IAMToken"], "Bearer new");
+}
+
+TEST(CoreConfig, WholeRecordWritesStampTheVersionAndKeepUnknownKeys) {
+  TempDir tmp;
+  WriteFile(tmp.Join("home/config.json"), R"({"zz": 1, "Locale": "de_DE", "Trace": "true"})");
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  store->SetRegion({"eu-de", "eu-de-name"});
+  std::string text = ReadFile(tmp.Join("home/config.json"));
+  json written = json::parse(text);
+  EXPECT_EQ(written["SDKVersion"], "0.4.0");
+  EXPECT_EQ(written["RegionID"], "eu-de");
+  EXPECT_EQ(written["Region"], "eu-de-name");
+  EXPECT_EQ(written["Locale"], "de_DE");
+  EXPECT_EQ(written["zz"], 1);
+  // Record fields first, in their own order; the unknown key after them.
+  EXPECT_LT(text.find("\"APIEndpoint\""), text.find("\"Region\""));
+  EXPECT_LT(text.find("\"UpdateNotificationInterval\""), text.find("\"zz\""));
+  // The Cloud Foundry store is touched only by the writers that set both.
+  EXPECT_FALSE(std::filesystem::exists(tmp.Join("home/.cf/config.json")));
+  store->SetLocale("fr_FR");
+  EXPECT_EQ(json::parse(ReadFile(tmp.Join("home/.cf/config.json")))["Locale"], "fr_FR");
+  store->ClearSession();
+  EXPECT_EQ(store->IAMToken(), "");
+  EXPECT_TRUE(rec.errors.empty());
+}
+
+TEST(CoreConfig, PluginReposMatchIgnoringCase) {
+  TempDir tmp;
+  WriteFile(tmp.Join("home/config.json"),
+            R"({"PluginRepos": [{"Name": "Main", "URL": "u1"}, {"Name": "main", "URL": "u2"}]})");
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  ASSERT_TRUE(store->PluginRepo("MAIN").has_value());
+  EXPECT_EQ(store->PluginRepo("MAIN")->URL, "u1");
+  EXPECT_FALSE(store->PluginRepo("other").has_value());
+  store->UnsetPluginRepo("mAiN");
+  ASSERT_EQ(store->PluginRepos().size(), 1u);
+  EXPECT_EQ(store->PluginRepos()[0].URL, "u2");
+}
+
+TEST(IAMTokenInfo, ClaimsComeFromTheTokenPayload) {
+  const std::string full = token(
+      R"({"iam_id": "IBMid-1", "email": "ann@example.com", "sub": "ann", "sub_type": "ServiceId",
+          "account": {"bss": "b1", "ims": "i1", "valid": true}, "exp": 1700000000, "iat": 1699990000})");
+  coreconfig::IAMTokenInfo info = coreconfig::NewIAMTokenInfo(full);
+  EXPECT_EQ(info.IAMID, "IBMid-1");
+  EXPECT_EQ(info.Email, "ann@example.com");
+  EXPECT_EQ(info.Accounts.IMS, "i1");
+  EXPECT_TRUE(info.Accounts.Valid);
+  EXPECT_EQ(info.Expiry, 1700000000);
+  EXPECT_EQ(info.IssueAt, 1699990000);
+
+  struct Case {
+    const char* name;
+    std::string token;
+  };
+  const Case empty[] = {
+      {"fewer than three parts", "Bearer abc.def"},
+      {"payload not base64url", "a.b+c/.d"},
+      {"payload not JSON", "a." + base64url("nope") + ".c"},
+      {"claim of the wrong type", token(R"({"email": "x", "exp": "soon"})")},
+      {"fractional time", token(R"({"email": "x", "exp": 1.5})")},
+  };
+  for (const auto& c : empty) EXPECT_EQ(coreconfig::NewIAMTokenInfo(c.token).Email, "") << c.name;
+}
+
+TEST(IAMTokenInfo, StoreReadersDeriveFromClaims) {
+  struct Case {
+    std::string claims;
+    std::string display;
+    bool serviceID;
+  };
+  const Case cases[] = {
+      {R"({"email": "ann@example.com", "sub": "ann", "sub_type": "ServiceId"})", "ann@example.com", true},
+      {R"({"sub": "svc", "sub_type": "serviceid"})", "svc", false},
+      {R"({"sub_type": "ServiceId "})", "", false},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    WriteFile(tmp.Join("home/config.json"), json{{"IAMToken", token(c.claims)}}.dump());
+    Recorder rec;
+    auto store = storeAt(tmp, rec);
+    EXPECT_EQ(store->UserDisplayText(), c.display) << c.claims;
+    EXPECT_EQ(store->IsLoggedInWithServiceID(), c.serviceID) << c.claims;
+  }
+  TempDir tmp;
+  WriteFile(tmp.Join("home/config.json"), R"({"IAMToken": "Bearer no-dots"})");
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  EXPECT_TRUE(store->IsLoggedIn());
+  EXPECT_EQ(store->IAMID(), "");
+  EXPECT_EQ(store->UserDisplayText(), "");
+}
+
+}  // namespace

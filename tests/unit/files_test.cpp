@@ -1,0 +1,162 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "platform/home.h"
+#include "support/test_support.h"
+#include "support/unprivileged.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t m) : old_(::umask(m)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// Names in the directory other than the ones expected: leftovers of a write.
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Files, CreatedFilesAndDirectoriesAreOwnerOnlyWhateverTheUmask) {
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    ScopedUmask um(mask);
+    TempDir tmp;
+    std::string dir = tmp.Join("a/b/c");
+    ASSERT_FALSE(platform::MakeDirs(dir));
+    EXPECT_EQ(modeOf(tmp.Join("a")), 0700u) << "umask " << mask;
+    EXPECT_EQ(modeOf(dir), 0700u) << "umask " << mask;
+    ASSERT_FALSE(platform::WriteFileAtomic(dir + "/f.json", "{}"));
+    EXPECT_EQ(modeOf(dir + "/f.json"), 0600u) << "umask " << mask;
+    EXPECT_EQ(ReadFile(dir + "/f.json"), "{}");
+    EXPECT_FALSE(platform::MakeDirs(dir)) << "an existing directory is fine";
+  }
+}
+
+TEST(Files, ReplaceLeavesOnlyTheNewContentAndNoTemporaryFile) {
+  TempDir tmp;
+  std::string path = tmp.Join("config.json");
+  WriteFile(path, "old content that is longer than the new one");
+  ::chmod(path.c_str(), 0644);
+  ASSERT_FALSE(platform::WriteFileAtomic(path, "new"));
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(entries(tmp.Path()), std::vector<std::string>{"config.json"});
+}
+
+TEST(Files, SymlinkedFileIsReplacedAtItsTarget) {
+  TempDir tmp;
+  WriteFile(tmp.Join("real/config.json"), "old");
+  fs::create_directories(tmp.Join("home"));
+  fs::create_symlink("../real/config.json", tmp.Join("home/config.json"));
+  ASSERT_FALSE(platform::WriteFileAtomic(tmp.Join("home/config.json"), "new"));
+  EXPECT_TRUE(fs::is_symlink(tmp.Join("home/config.json")));
+  EXPECT_EQ(ReadFile(tmp.Join("real/config.json")), "new");
+  EXPECT_EQ(entries(tmp.Join("real")), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(platform::ResolveSymlinks(tmp.Join("home/config.json")), tmp.Join("home/../real/config.json"));
+}
+
+TEST(Files, CreateOnlyNeverReplaces) {
+  TempDir tmp;
+  std::string path = tmp.Join("config.json");
+  ASSERT_FALSE(platform::WriteFileAtomic(path, "first", platform::WriteMode::kCreateOnly));
+  base::Err err = platform::WriteFileAtomic(path, "second", platform::WriteMode::kCreateOnly);
+  EXPECT_TRUE(platform::IsExist(err)) << err.Message();
+  EXPECT_EQ(ReadFile(path), "first");
+  EXPECT_EQ(entries(tmp.Path()), std::vector<std::string>{"config.json"});
+}
+
+TEST(Files, ErrorsTellMissingFromDenied) {
+  TempDir tmp;
+  base::Result<std::string> missing = platform::ReadFile(tmp.Join("nope.json"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(platform::IsNotExist(missing.error()));
+  EXPECT_FALSE(platform::IsPermissionError(missing.error()));
+  EXPECT_EQ(missing.error().Message(), "open " + tmp.Join("nope.json") + ": no such file or directory");
+
+  WriteFile(tmp.Join("f"), "x");
+  base::Err notDir = platform::MakeDirs(tmp.Join("f/sub"));
+  EXPECT_TRUE(notDir);
+  EXPECT_FALSE(platform::IsPermissionError(notDir));
+
+  auto outcome = testsupport::RunUnprivileged([]() -> std::string {
+    TempDir own;
+    WriteFile(own.Join("locked.json"), "{}");
+    ::chmod(own.Join("locked.json").c_str(), 0);
+    base::Result<std::string> r = platform::ReadFile(own.Join("locked.json"));
+    if (r.ok() || !platform::IsPermissionError(r.error()))
+      return "reading a chmod-000 file: " + r.error().Message();
+    ::chmod(own.Path().c_str(), 0500);
+    base::Err w = platform::WriteFileAtomic(own.Join("new.json"), "{}");
+    ::chmod(own.Path().c_str(), 0700);
+    if (!platform::IsPermissionError(w)) return "writing into a read-only directory: " + w.Message();
+    return "";
+  });
+  if (!outcome.ran) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(outcome.failure, "");
+}
+
+TEST(Files, RenameNoReplaceKeepsAnExistingName) {
+  TempDir tmp;
+  WriteFile(tmp.Join("a"), "A");
+  WriteFile(tmp.Join("b"), "B");
+  EXPECT_TRUE(platform::IsExist(platform::RenameNoReplace(tmp.Join("a"), tmp.Join("b"))));
+  EXPECT_EQ(ReadFile(tmp.Join("b")), "B");
+  ASSERT_FALSE(platform::RenameNoReplace(tmp.Join("a"), tmp.Join("c")));
+  EXPECT_EQ(ReadFile(tmp.Join("c")), "A");
+  EXPECT_FALSE(platform::PathExists(tmp.Join("a")));
+}
+
+TEST(Home, WindowsRulePrefersDriveAndPathThenProfile) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{{"HOMEDRIVE", "C:"}, {"HOMEPATH", "\\Users\\ann"}, {"USERPROFILE", "D:\\p"}}, "C:\\Users\\ann"},
+      {{{"HOMEPATH", "\\Users\\ann"}}, "\\Users\\ann"},
+      {{{"USERPROFILE", "D:\\p"}}, "D:\\p"},
+      {{{"HOMEDRIVE", ""}, {"HOMEPATH", ""}, {"USERPROFILE", "D:\\p"}}, "D:\\p"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    auto lookup = [&](const std::string& name) -> std::optional<std::string> {
+      auto it = c.env.find(name);
+      if (it == c.env.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(platform::WindowsHomeDir(lookup), c.want);
+  }
+}
+
+TEST(Home, PosixUsesHOME) {
+  testsupport::ScopedEnv home("HOME", "/home/ann");
+  EXPECT_EQ(platform::UserHomeDir(), "/home/ann");
+}
+
+}  // namespace

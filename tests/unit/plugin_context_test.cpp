@@ -1,0 +1,257 @@
+#include "sdk/plugin/plugin_context.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "sdk/configuration/compare_version.h"
+#include "sdk/configuration/core_config.h"
+#include "sdk/plugin/plugin_config.h"
+#include "support/test_support.h"
+#include "support/unprivileged.h"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// A context over the files of one temporary configuration directory, with a
+// token service stand-in that records what it was asked.
+struct Fixture {
+  TempDir tmp;
+  std::vector<std::string> errors;
+  std::vector<plugin::TokenRequest> requests;
+  base::Result<plugin::IAMTokens> answer = plugin::IAMTokens{"new-access", "new-refresh", "Bearer"};
+  ScopedEnv iam{"IAM_ENDPOINT", nullptr};
+
+  std::string Host() const { return tmp.Join("cfg/config.json"); }
+  std::string CF() const { return tmp.Join("cfg/.cf/config.json"); }
+
+  std::shared_ptr<plugin::PluginContext> Context() {
+    auto store = coreconfig::NewCoreConfigFromPath(
+        Host(), CF(), [this](const base::Err& e) { errors.push_back(e.Message()); });
+    return plugin::NewPluginContext(tmp.Join("cfg/plugins/scrutor-service"), store,
+                                    [this](const plugin::TokenRequest& r) -> base::Result<plugin::IAMTokens> {
+                                      requests.push_back(r);
+                                      return answer;
+                                    });
+  }
+};
+
+TEST(CompareVersion, Table) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  };
+  const Case cases[] = {
+      {"0.1.1", "0.1.1", 0},
+      {"0.1.1.0", "0.1.1", 0},
+      {"0.1.0", "0.1.1", -1},
+      {"0.4.0", "0.1.1", 1},
+      {"1", "0.1.1", 1},
+      {"", "0.1.1", -1},
+      {"", "", 0},
+      {"1.a", "1.0", 0},
+      {"1.10", "1.9", 1},
+      {"0.1.1", "0.1.1.1", -1},
+      {"-1", "0", -1},
+      {"+2", "2", 0},
+      {"1..2", "1.0.2", 0},
+      {"x.y", "0", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(coreconfig::CompareVersion(c.a, c.b), c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(coreconfig::CompareVersion(c.b, c.a), -c.want) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(PluginContext, APIEndpointFallsBackToCloudFoundryForOldHosts) {
+  struct Case {
+    const char* sdkVersion;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"0.1.0", "https://cf.example"},   {"", "https://cf.example"},    {"0.1.1", "https://host.example"},
+      {"0.4.0", "https://host.example"}, {"1", "https://host.example"}, {"0.1.1.0", "https://host.example"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    WriteFile(f.Host(), json{{"APIEndpoint", "https://host.example"}, {"SDKVersion", c.sdkVersion}}.dump());
+    WriteFile(f.CF(), R"({"ConfigVersion": 3, "Target": "https://cf.example"})");
+    auto ctx = f.Context();
+    EXPECT_EQ(ctx->APIEndpoint(), c.want) << c.sdkVersion;
+    EXPECT_TRUE(ctx->HasAPIEndpoint());
+  }
+}
+
+TEST(PluginContext, CloudFoundryStoreIsCreatedWhenMissingAndIgnoredWhenOfAnotherVersion) {
+  Fixture f;
+  WriteFile(f.Host(), R"({"APIEndpoint": "https://host.example"})");
+  EXPECT_EQ(f.Context()->APIEndpoint(), "");
+  json cf = json::parse(ReadFile(f.CF()));
+  EXPECT_EQ(cf["ConfigVersion"], 3);
+  EXPECT_EQ(cf["Target"], "");
+
+  Fixture old;
+  WriteFile(old.Host(), "{}");
+  WriteFile(old.CF(), R"({"ConfigVersion": 2, "Target": "https://cf.example"})");
+  auto ctx = old.Context();
+  EXPECT_EQ(ctx->APIEndpoint(), "");
+  EXPECT_FALSE(ctx->HasAPIEndpoint());
+  EXPECT_EQ(ReadFile(old.CF()), R"({"ConfigVersion": 2, "Target": "https://cf.example"})");
+}
+
+TEST(PluginContext, AnswersFromTheHostFileAndTheEnvironment) {
+  Fixture f;
+  WriteFile(f.Host(), R"({"Region": "us-south", "RegionID": "r1", "Locale": "ja_JP", "Trace": "/tmp/t.log",
+    "ColorEnabled": "false", "CheckCLIVersionDisabled": true, "HTTPTimeout": 60,
+    "Account": {"GUID": "g", "Name": "n", "Owner": "o"},
+    "ResourceGroup": {"GUID": "rg", "Name": "default", "State": "ACTIVE", "Default": true, "QuotaID": "q"}})");
+  ScopedEnv cli("NIMBRACLOUD_CLI", nullptr), vcli("VELMORA_CLI", nullptr);
+  ScopedEnv ns("NIMBRACLOUD_PLUGIN_NAMESPACE", nullptr), vns("VELMORA_PLUGIN_NAMESPACE", "sv");
+  ScopedEnv trace("NIMBRACLOUD_TRACE", nullptr), vtrace("VELMORA_TRACE", nullptr);
+  ScopedEnv color("NIMBRACLOUD_COLOR", nullptr), vcolor("VELMORA_COLOR", nullptr);
+  auto ctx = f.Context();
+  EXPECT_EQ(ctx->CLIName(), "");
+  EXPECT_EQ(ctx->CommandNamespace(), "sv");
+  EXPECT_EQ(ctx->CurrentRegion().Name, "us-south");
+  EXPECT_EQ(ctx->CurrentRegion().ID, "r1");
+  EXPECT_EQ(ctx->Locale(), "ja_JP");
+  EXPECT_EQ(ctx->Trace(), "/tmp/t.log");
+  EXPECT_EQ(ctx->ColorEnabled(), "false");
+  EXPECT_FALSE(ctx->VersionCheckEnabled());
+  EXPECT_EQ(ctx->HTTPTimeout(), 60);
+  EXPECT_EQ(ctx->CurrentAccount().Owner, "o");
+  EXPECT_TRUE(ctx->CurrentResourceGroup().Default);
+  EXPECT_TRUE(ctx->HasTargetedResourceGroup());
+  EXPECT_EQ(ctx->PluginDirectory(), f.tmp.Join("cfg/plugins/scrutor-service"));
+  {
+    ScopedEnv t("VELMORA_TRACE", "true"), c("NIMBRACLOUD_COLOR", "true");
+    EXPECT_EQ(ctx->Trace(), "true");
+    EXPECT_EQ(ctx->ColorEnabled(), "true");
+  }
+  // The settings object lives in the plug-in's directory.
+  EXPECT_FALSE(ctx->PluginConfig().Set("latest-prod-version", "1.0.61"));
+  EXPECT_EQ(ReadFile(f.tmp.Join("cfg/plugins/scrutor-service/config.json")),
+            "{\n  \"latest-prod-version\": \"1.0.61\"\n}");
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(PluginContext, RefreshStoresBothTokensAndKeepsEveryOtherKey) {
+  Fixture f;
+  const std::string before =
+      R"({"IAMEndpoint": "https://iam.example", "IAMToken": "Bearer old", "IAMRefreshToken": "old-refresh",
+          "HostOnly": [1, "two"], "Region": "eu-de"})";
+  WriteFile(f.Host(), before);
+  base::Result<std::string> token = f.Context()->RefreshIAMToken();
+  ASSERT_TRUE(token.ok()) << token.error().Message();
+  EXPECT_EQ(token.value(), "Bearer new-access");
+  ASSERT_EQ(f.requests.size(), 1u);
+  EXPECT_EQ(f.requests[0].IAMEndpoint, "https://iam.example");
+  EXPECT_EQ(f.requests[0].TokenEndpoint, "https://iam.example/identity/token");
+  EXPECT_EQ(f.requests[0].RefreshToken, "old-refresh");
+  json want = json::parse(before);
+  want["IAMToken"] = "Bearer new-access";
+  want["IAMRefreshToken"] = "new-refresh";
+  EXPECT_EQ(json::parse(ReadFile(f.Host())), want);
+}
+
+TEST(PluginContext, RefreshPrefersTheEndpointFromTheEnvironment) {
+  Fixture f;
+  WriteFile(f.Host(), R"({"IAMEndpoint": "https://iam.example", "IAMRefreshToken": "r"})");
+  ScopedEnv env("IAM_ENDPOINT", "http://127.0.0.1:9");
+  ASSERT_TRUE(f.Context()->RefreshIAMToken().ok());
+  ASSERT_EQ(f.requests.size(), 1u);
+  EXPECT_EQ(f.requests[0].TokenEndpoint, "http://127.0.0.1:9/identity/token");
+}
+
+TEST(PluginContext, RefreshFailuresLeaveTheHostFileAlone) {
+  const std::string before = R"({"IAMToken": "Bearer old", "IAMRefreshToken": "r"})";
+  {
+    Fixture f;
+    WriteFile(f.Host(), before);
+    base::Result<std::string> r = f.Context()->RefreshIAMToken();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().Message(), "IAM endpoint is not set");
+    EXPECT_TRUE(f.requests.empty());
+    EXPECT_EQ(ReadFile(f.Host()), before);
+  }
+  {
+    Fixture f;
+    WriteFile(f.Host(), before);
+    ScopedEnv env("IAM_ENDPOINT", "http://127.0.0.1:9");
+    base::Err refused = base::NewError("token service said no");
+    f.answer = refused;
+    base::Result<std::string> r = f.Context()->RefreshIAMToken();
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().Is(refused)) << "the client's error is passed on unchanged";
+    EXPECT_EQ(ReadFile(f.Host()), before);
+  }
+}
+
+// InitPluginContext reads the environment's configuration directory and turns
+// every failure of the host file into a stop.
+struct ConfigHome {
+  TempDir tmp;
+  ScopedEnv home{"NIMBRACLOUD_CONFIG_HOME", tmp.Join("cfg").c_str()};
+  ScopedEnv iam{"IAM_ENDPOINT", nullptr};
+};
+
+TEST(InitPluginContext, UsesTheConfigurationDirectoryOfTheEnvironment) {
+  ConfigHome h;
+  WriteFile(h.tmp.Join("cfg/config.json"), R"({"Locale": "fr_FR", "IAMEndpoint": "https://iam.example"})");
+  auto ctx = plugin::InitPluginContext("scrutor-service");
+  EXPECT_EQ(ctx->Locale(), "fr_FR");
+  EXPECT_EQ(ctx->PluginDirectory(), h.tmp.Join("cfg/plugins/scrutor-service"));
+  base::Result<std::string> r = ctx->RefreshIAMToken();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().Message(), "IAM token refresh is not available in this build");
+}
+
+TEST(InitPluginContext, NonJSONHostFileIsReadAsEmptyAndKept) {
+  ConfigHome h;
+  WriteFile(h.tmp.Join("cfg/config.json"), "{ not json");
+  auto ctx = plugin::InitPluginContext("scrutor-service");
+  EXPECT_EQ(ctx->Locale(), "");
+  EXPECT_EQ(ctx->Trace(), "");
+  EXPECT_EQ(ReadFile(h.tmp.Join("cfg/config.json")), "{ not json");
+}
+
+TEST(InitPluginContext, HostFileFailuresStopWithAConfigurationError) {
+  {
+    ConfigHome h;
+    WriteFile(h.tmp.Join("cfg"), "a file where the directory should be");
+    auto ctx = plugin::InitPluginContext("scrutor-service");
+    try {
+      ctx->Locale();
+      ADD_FAILURE() << "no stop";
+    } catch (const base::Stop& s) {
+      EXPECT_EQ(s.Text(), "configuration error: mkdir " + h.tmp.Join("cfg") + ": not a directory");
+    }
+  }
+  auto outcome = testsupport::RunUnprivileged([]() -> std::string {
+    TempDir own;
+    setenv("NIMBRACLOUD_CONFIG_HOME", own.Path().c_str(), 1);
+    WriteFile(own.Join("config.json"), R"({"Locale": "fr_FR"})");
+    ::chmod(own.Join("config.json").c_str(), 0);
+    auto ctx = plugin::InitPluginContext("scrutor-service");
+    try {
+      ctx->Locale();
+    } catch (const base::Stop& s) {
+      std::string want = "configuration error: open " + own.Join("config.json") + ": permission denied";
+      return s.Text() == want ? "" : s.Text();
+    }
+    return "no stop";
+  });
+  if (!outcome.ran) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(outcome.failure, "");
+}
+
+}  // namespace
