@@ -56,7 +56,7 @@ class FakeContext : public plugin::PluginContext {
   bool VersionCheckEnabled() override { return false; }
 
  private:
-  pluginconfig::PluginConfig config_{"/nonexistent/config.json"};
+  pluginconfig::pluginConfig config_{"/nonexistent/config.json"};
 };
 
 }  // namespace testsupport
