@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     names.push_back(prefix + std::filesystem::path(argv[i]).filename().generic_string());
-    src << "\nconst unsigned char kAsset" << (i - 4) << "[] = {" << byteTable(packed) << "\n};\n";
+    src << "\nconstexpr unsigned char kAsset" << (i - 4) << "[] = {" << byteTable(packed) << "\n};\n";
   }
-  src << "\nconst assets::EmbeddedAsset kAssets[] = {\n";
+  src << "\nconstexpr assets::EmbeddedAsset kAssets[] = {\n";
   for (size_t i = 0; i < names.size(); ++i) {
     src << "    {\"" << names[i] << "\", kAsset" << i << ", sizeof kAsset" << i << "},\n";
   }
