@@ -1,21 +1,123 @@
 #include "plugin/i18n/i18n.h"
 
+#include <algorithm>
+
+#include "base/strings.h"
+#include "sdk/i18n/translator.h"
+#include "sdk/plugin/plugin_context.h"
+
 namespace i18n {
 
 namespace {
+
+constexpr std::string_view kResourcesDir = "plugin/i18n/resources";
+
 TranslateFunc& current() {
   static TranslateFunc f;
   return f;
 }
+
+bool isCatalogName(std::string_view locale) {
+  return std::find(SupportedLocales.begin(), SupportedLocales.end(), locale) != SupportedLocales.end();
+}
+
 }  // namespace
 
-std::string English(std::string_view id, const base::TemplateData& data) { return base::FillTemplate(id, data); }
+std::string English(std::string_view id, const base::TemplateData& data) {
+  return base::FillTemplate(id, data);
+}
 
+// Before Init the English text is the id itself, so no catalog needs to be
+// unpacked for messages printed that early (or in a metadata query).
 std::string Translate(std::string_view id, const base::TemplateData& data) {
   const TranslateFunc& f = current();
   return f ? f(id, data) : English(id, data);
 }
 
-void SetTranslate(TranslateFunc f) { current() = std::move(f); }
+void SetTranslate(TranslateFunc f) {
+  current() = std::move(f);
+}
+
+assets::Store& AssetStore() {
+  static assets::Store store(EmbeddedCatalogs());
+  return store;
+}
+
+base::Result<std::string> Asset(std::string_view name) {
+  return AssetStore().Asset(name);
+}
+
+std::string normailizeLocale(std::string_view locale) {
+  std::string out(locale);
+  if (size_t dash = out.find('-'); dash != std::string::npos) out[dash] = '_';
+  return strs::ToLower(out);
+}
+
+std::string supportedLocale(std::string_view locale) {
+  const std::string normalized = normailizeLocale(locale);
+  for (std::string_view candidate : SupportedLocales) {
+    if (strs::ToLower(candidate) == normalized) return std::string(candidate);
+  }
+  if (normalized == "zh_cn" || normalized == "zh_sg") return "zh_Hans";
+  if (normalized == "zh_hk" || normalized == "zh_tw") return "zh_Hant";
+  if (normalized == "ja_ja") return "ja_JP";
+  return std::string();
+}
+
+std::string defaultLocaleForLang(std::string_view language) {
+  if (language.empty()) return std::string();
+  const std::string lang = strs::ToLower(language);
+  if (lang.size() != 2) return std::string();
+  for (std::string_view candidate : SupportedLocales) {
+    if (candidate.substr(0, 2) == lang) return std::string(candidate);
+  }
+  return std::string();
+}
+
+std::string chooseLocale(const std::optional<std::string>& hostLocale, const detection::Detector& detector) {
+  if (!hostLocale) return "en_US";
+  // The host's setting wins over the system, but only if a catalog has that
+  // name; anything else would leave no translation function at all.
+  if (isCatalogName(*hostLocale)) return *hostLocale;
+  std::string locale = supportedLocale(detector.DetectLocale());
+  if (locale.empty()) locale = defaultLocaleForLang(detector.DetectLanguage());
+  if (locale.empty()) locale = "en_US";
+  return locale;
+}
+
+base::Result<TranslateFunc> initWithLocale(const std::string& locale) {
+  const std::string catalog = locale + ".all.json";
+  const std::string asset = std::string(kResourcesDir) + "/" + catalog;
+  translator::Translator& t = translator::Default();
+  // Init runs several times per process with the same outcome; the catalog
+  // is unpacked only the first time.
+  if (!t.HasSource(asset)) {
+    auto bytes = Asset(asset);
+    if (!bytes.ok()) return bytes.error();
+    if (base::Err err = t.AddCatalog(asset, catalog, bytes.value())) return err;
+  }
+  return t.Func(translator::LanguageKey(catalog));
+}
+
+base::Result<TranslateFunc> newTranslator(plugin::PluginContext* ctx, const detection::Detector& detector) {
+  std::optional<std::string> hostLocale;
+  if (ctx != nullptr) hostLocale = ctx->Locale();
+  return initWithLocale(chooseLocale(hostLocale, detector));
+}
+
+void Init(plugin::PluginContext* ctx, const detection::Detector& detector) {
+  auto f = newTranslator(ctx, detector);
+  if (!f.ok()) throw base::Stop(f.error().Message());
+  SetTranslate(std::move(f.value()));
+}
+
+void Init(plugin::PluginContext* ctx) {
+  Init(ctx, detection::SystemLocaleDetector());
+}
+
+void ResetForTests() {
+  current() = nullptr;
+  AssetStore().ResetCounters();
+}
 
 }  // namespace i18n

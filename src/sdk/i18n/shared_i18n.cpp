@@ -1,19 +1,125 @@
 #include "sdk/i18n/shared_i18n.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/strings.h"
+#include "sdk/i18n/translator.h"
+
 namespace sdki18n {
 
 namespace {
+
+constexpr std::string_view kAssetPrefix = "i18n/resources/";
+constexpr std::string_view kAssetSuffix = ".all.json";
+constexpr std::string_view kEnglishAsset = "i18n/resources/en_US.all.json";
+
 base::TranslateFunc& current() {
   static base::TranslateFunc f;
   return f;
 }
+
+// English is loaded on first use rather than at start-up: a metadata query
+// never prints a shared text, and a translated run never needs it.
+base::TranslateFunc english() {
+  loadAsset(std::string(kEnglishAsset));
+  return translator::Default().Func("en-us");
+}
+
+// Regional tags that name a script rather than a language variant.
+std::string scriptAlias(std::string tag) {
+  if (tag == "zh-cn" || tag == "zh-sg") return "zh-hans";
+  if (tag == "zh-hk" || tag == "zh-tw") return "zh-hant";
+  return tag;
+}
+
+// The tag's leading parts at every "-", most specific first: zh-hant-tw,
+// zh-hant, zh.
+std::vector<std::string> candidates(const std::string& tag) {
+  std::vector<std::string> out;
+  for (size_t pos = tag.find('-'); pos != std::string::npos; pos = tag.find('-', pos + 1)) {
+    out.push_back(tag.substr(0, pos));
+  }
+  out.push_back(tag);
+  std::sort(out.begin(), out.end());
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
 }  // namespace
+
+assets::Store& AssetStore() {
+  static assets::Store store(EmbeddedCatalogs());
+  return store;
+}
+
+base::Result<std::string> Asset(std::string_view name) {
+  return AssetStore().Asset(name);
+}
+
+std::string normalizeLocale(std::string_view assetName) {
+  std::string_view base = assetName.substr(assetName.find_last_of('/') + 1);
+  if (base.ends_with(kAssetSuffix)) base.remove_suffix(kAssetSuffix.size());
+  return strs::ToLower(strs::ReplaceAll(base, "_", "-"));
+}
+
+std::map<std::string, std::string> supportedLocales() {
+  std::map<std::string, std::string> out;
+  for (const std::string& name : AssetStore().AssetNames()) {
+    if (strs::StartsWith(name, kAssetPrefix) && name.ends_with(kAssetSuffix))
+      out.emplace(normalizeLocale(name), name);
+  }
+  return out;
+}
+
+void loadAsset(const std::string& name) {
+  translator::Translator& t = translator::Default();
+  if (t.HasSource(name)) return;
+  auto bytes = Asset(name);
+  if (!bytes.ok())
+    throw base::Stop(fmt::format("Could not load asset '{}': {}", name, bytes.error().Message()));
+  if (base::Err err = t.AddCatalog(name, name, bytes.value())) {
+    throw base::Stop(fmt::format("Could not load translations '{}': {}", name, err.Message()));
+  }
+}
+
+base::TranslateFunc Tfunc(const std::vector<std::string>& locales) {
+  const std::map<std::string, std::string> keys = supportedLocales();
+  for (const std::string& text : locales) {
+    if (text.empty()) continue;
+    if (text == "en_US") return english();
+    for (const std::string& tag : translator::ParseLanguageTags(text)) {
+      for (const std::string& candidate : candidates(scriptAlias(tag))) {
+        // Keys are searched in order, so a bare "zh" selects zh-hans.
+        for (const auto& [key, asset] : keys) {
+          if (!strs::StartsWith(key, candidate)) continue;
+          loadAsset(asset);
+          return translator::Default().Func(key);
+        }
+      }
+    }
+  }
+  return english();
+}
 
 std::string SharedTranslate(std::string_view id, const base::TemplateData& data) {
   const base::TranslateFunc& f = current();
-  return f ? f(id, data) : base::FillTemplate(id, data);
+  return f ? f(id, data) : english()(id, data);
 }
 
-void SetSharedTranslate(base::TranslateFunc f) { current() = std::move(f); }
+void SetSharedTranslate(base::TranslateFunc f) {
+  current() = std::move(f);
+}
+
+void InitShared(const std::string& locale) {
+  SetSharedTranslate(Tfunc({locale}));
+}
+
+void ResetForTests() {
+  current() = nullptr;
+  translator::Default().Reset();
+  AssetStore().ResetCounters();
+}
 
 }  // namespace sdki18n
