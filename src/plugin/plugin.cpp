@@ -9,6 +9,7 @@
 #include "cli/help.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/prep.h"
+#include "plugin/i18n/i18n.h"
 #include "plugin/metadata.h"
 #include "plugin/models/models.h"
 #include "plugin/version.h"
@@ -46,8 +47,7 @@ void CsPlugin::init(PluginContext* ctx) {
     ctx = own.get();
   }
   // The translation for the host's locale, falling back to the system's.
-  std::string locale = ctx->Locale();
-  (void)locale;
+  i18n::Init(ctx);
   models::Reload();
   // Trace: "running sv plugin version <version> \n".
 }

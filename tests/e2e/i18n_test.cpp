@@ -60,14 +60,7 @@ ProcessResult runSv(const std::vector<std::string>& args, const std::string& hos
   return testsupport::RunProcess(testsupport::PluginExecutable(), args, opts);
 }
 
-// Until the start routine and the plug-in object call into the translation
-// set-up, the executable answers nothing and these checks cannot apply.
-bool runIsWired() {
-  return !testsupport::RunProcess(testsupport::PluginExecutable(), {"SendMetadata"}).out.empty();
-}
-
 TEST(I18nEndToEnd, HelpPageSpeaksTheChosenLanguage) {
-  if (!runIsWired()) GTEST_SKIP() << "the command run is not wired into this build";
   struct Case {
     std::string hostLocale, lang, catalog;
   };
@@ -97,7 +90,6 @@ TEST(I18nEndToEnd, HelpPageSpeaksTheChosenLanguage) {
 }
 
 TEST(I18nEndToEnd, FailureComesInTheHostLanguage) {
-  if (!runIsWired()) GTEST_SKIP() << "the command run is not wired into this build";
   ProcessResult r = runSv({"logging", "config", "list"}, "fr_FR", "C");
   EXPECT_EQ(r.status, 2);
   std::vector<std::string> err = lines(r.err);

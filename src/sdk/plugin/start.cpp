@@ -25,8 +25,7 @@ int StartWithArgs(Plugin& p, const std::vector<std::string>& args) {
   }
   PluginMetadata md = p.GetMetadata();
   std::shared_ptr<PluginContext> ctx = InitPluginContext(md.Name);
-  std::string locale = ctx->Locale();
-  (void)locale;  // the shared catalog for this locale is chosen here
+  sdki18n::InitShared(ctx->Locale());
   return p.Run(*ctx, args);
 }
 
