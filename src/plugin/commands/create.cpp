@@ -25,14 +25,11 @@ base::Err createConfig(cli::Context& ctx) {
 
 cli::Command RegisterCommand(const std::string& category) {
   const models::Flags& f = models::SharedFlags();
-  bool mon = flavour::IsMonitoring(category);
-  (void)mon;
-  cli::Command c =
-      leaf::Make("create", "Create a LogDNA logging configuration for a cluster.",
-                 "Create a Sysdig monitoring configuration for a cluster.", category,
-                 {f.RequiredClusterFlag, mon ? f.RequiredSysdigInstanceFlag : f.RequiredLogDNAInstanceFlag,
-                  mon ? f.SysdigAccessKeyFlag : f.LogDNAIngestionKeyFlag, f.PrivateEndpointFlag, f.HostFlag},
-                 createConfig);
+  cli::Command c = leaf::Make("create", "Create a LogDNA logging configuration for a cluster.",
+                              "Create a Sysdig monitoring configuration for a cluster.", category,
+                              {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category),
+                               leaf::KeyFlag(category), f.PrivateEndpointFlag, f.HostFlag},
+                              createConfig);
   return c;
 }
 

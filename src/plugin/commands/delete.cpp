@@ -8,11 +8,8 @@ namespace cmddelete {
 namespace {
 
 base::Err deleteConfig(cli::Context& ctx) {
-  const models::Texts& t = models::SharedTexts();
-  auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", t.ClusterDescription);
-  if (!cluster.ok()) return cluster.error();
-  auto instance = cliutils::GetRequiredFlagString(ctx, "instance", t.InstanceDescription);
-  if (!instance.ok()) return instance.error();
+  auto target = leaf::ReadClusterAndInstance(ctx);
+  if (!target.ok()) return target.error();
   return leaf::NotAvailable("delete");
 }
 
@@ -20,14 +17,10 @@ base::Err deleteConfig(cli::Context& ctx) {
 
 cli::Command RegisterCommand(const std::string& category) {
   const models::Flags& f = models::SharedFlags();
-  bool mon = flavour::IsMonitoring(category);
-  (void)mon;
-  cli::Command c =
-      leaf::Make("delete", "Delete a LogDNA logging configuration from a cluster.",
-                 "Delete a Sysdig monitoring configuration from a cluster.", category,
-                 {f.RequiredClusterFlag, mon ? f.RequiredSysdigInstanceFlag : f.RequiredLogDNAInstanceFlag,
-                  f.HostFlag, f.ForceFlag},
-                 deleteConfig);
+  cli::Command c = leaf::Make(
+      "delete", "Delete a LogDNA logging configuration from a cluster.",
+      "Delete a Sysdig monitoring configuration from a cluster.", category,
+      {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category), f.HostFlag, f.ForceFlag}, deleteConfig);
   return c;
 }
 

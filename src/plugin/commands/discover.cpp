@@ -20,8 +20,6 @@ base::Err discoverAgent(cli::Context& ctx) {
 
 cli::Command RegisterCommand(const std::string& category) {
   const models::Flags& f = models::SharedFlags();
-  bool mon = flavour::IsMonitoring(category);
-  (void)mon;
   cli::Command c = leaf::Make("discover", "Discover an existing LogDNA logging agent of a cluster.",
                               "Discover an existing Sysdig monitoring agent of a cluster.", category,
                               {f.RequiredClusterFlag, f.LogDNAInstanceFlag, f.HostFlag}, discoverAgent);

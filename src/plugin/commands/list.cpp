@@ -17,8 +17,6 @@ base::Err listConfig(cli::Context& ctx) {
 
 cli::Command RegisterCommand(const std::string& category) {
   const models::Flags& f = models::SharedFlags();
-  bool mon = flavour::IsMonitoring(category);
-  (void)mon;
   cli::Command c = leaf::Make("list", "List existing LogDNA logging configurations for a cluster.",
                               "List existing Sysdig monitoring configurations for a cluster.", category,
                               {f.RequiredClusterFlag, f.HostFlag}, listConfig);

@@ -8,11 +8,8 @@ namespace cmdpublic {
 namespace {
 
 base::Err enablePublicEndpoint(cli::Context& ctx) {
-  const models::Texts& t = models::SharedTexts();
-  auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", t.ClusterDescription);
-  if (!cluster.ok()) return cluster.error();
-  auto instance = cliutils::GetRequiredFlagString(ctx, "instance", t.InstanceDescription);
-  if (!instance.ok()) return instance.error();
+  auto target = leaf::ReadClusterAndInstance(ctx);
+  if (!target.ok()) return target.error();
   return leaf::NotAvailable("public-endpoint");
 }
 
@@ -20,13 +17,10 @@ base::Err enablePublicEndpoint(cli::Context& ctx) {
 
 cli::Command RegisterCommand(const std::string& category) {
   const models::Flags& f = models::SharedFlags();
-  bool mon = flavour::IsMonitoring(category);
-  (void)mon;
   cli::Command c =
       leaf::Make("public-endpoint", "Use the LogDNA public endpoint for sending log data.",
                  "Use the Sysdig public endpoint for sending metrics data.", category,
-                 {f.RequiredClusterFlag, mon ? f.RequiredSysdigInstanceFlag : f.RequiredLogDNAInstanceFlag,
-                  f.HostFlag, f.ForceFlag},
+                 {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category), f.HostFlag, f.ForceFlag},
                  enablePublicEndpoint);
   return c;
 }

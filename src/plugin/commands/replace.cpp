@@ -8,11 +8,8 @@ namespace cmdreplace {
 namespace {
 
 base::Err replaceConfig(cli::Context& ctx) {
-  const models::Texts& t = models::SharedTexts();
-  auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", t.ClusterDescription);
-  if (!cluster.ok()) return cluster.error();
-  auto instance = cliutils::GetRequiredFlagString(ctx, "instance", t.InstanceDescription);
-  if (!instance.ok()) return instance.error();
+  auto target = leaf::ReadClusterAndInstance(ctx);
+  if (!target.ok()) return target.error();
   return leaf::NotAvailable("replace");
 }
 
@@ -20,14 +17,11 @@ base::Err replaceConfig(cli::Context& ctx) {
 
 cli::Command RegisterCommand(const std::string& category) {
   const models::Flags& f = models::SharedFlags();
-  bool mon = flavour::IsMonitoring(category);
-  (void)mon;
-  cli::Command c = leaf::Make(
-      "replace", "Replace part of the LogDNA logging configuration of a cluster.",
-      "Replace part of the Sysdig monitoring configuration of a cluster.", category,
-      {f.RequiredClusterFlag, mon ? f.RequiredSysdigInstanceFlag : f.RequiredLogDNAInstanceFlag, f.HostFlag,
-       f.ForceFlag, f.NewInstanceFlag, mon ? f.SysdigAccessKeyFlag : f.LogDNAIngestionKeyFlag},
-      replaceConfig);
+  cli::Command c = leaf::Make("replace", "Replace part of the LogDNA logging configuration of a cluster.",
+                              "Replace part of the Sysdig monitoring configuration of a cluster.", category,
+                              {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category), f.HostFlag,
+                               f.ForceFlag, f.NewInstanceFlag, leaf::KeyFlag(category)},
+                              replaceConfig);
   return c;
 }
 

@@ -8,11 +8,8 @@ namespace cmdshow {
 namespace {
 
 base::Err getConfig(cli::Context& ctx) {
-  const models::Texts& t = models::SharedTexts();
-  auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", t.ClusterDescription);
-  if (!cluster.ok()) return cluster.error();
-  auto instance = cliutils::GetRequiredFlagString(ctx, "instance", t.InstanceDescription);
-  if (!instance.ok()) return instance.error();
+  auto target = leaf::ReadClusterAndInstance(ctx);
+  if (!target.ok()) return target.error();
   return leaf::NotAvailable("show");
 }
 
@@ -20,13 +17,10 @@ base::Err getConfig(cli::Context& ctx) {
 
 cli::Command RegisterCommand(const std::string& category) {
   const models::Flags& f = models::SharedFlags();
-  bool mon = flavour::IsMonitoring(category);
-  (void)mon;
-  cli::Command c = leaf::Make(
-      "show", "Show the details of an existing LogDNA logging configuration for a cluster.",
-      "Show the details of an existing Sysdig monitoring configuration for a cluster.", category,
-      {f.RequiredClusterFlag, mon ? f.RequiredSysdigInstanceFlag : f.RequiredLogDNAInstanceFlag, f.HostFlag},
-      getConfig);
+  cli::Command c =
+      leaf::Make("show", "Show the details of an existing LogDNA logging configuration for a cluster.",
+                 "Show the details of an existing Sysdig monitoring configuration for a cluster.", category,
+                 {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category), f.HostFlag}, getConfig);
   return c;
 }
 

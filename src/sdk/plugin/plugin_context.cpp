@@ -44,18 +44,9 @@ class pluginContext : public PluginContext {
   }
   std::string CommandNamespace() override { return environment::PluginNamespace.Get(); }
   std::string ConsoleEndpoint() override { return store_->ConsoleEndpoint(); }
-  Account CurrentAccount() override {
-    coreconfig::Account a = store_->CurrentAccount();
-    return {a.GUID, a.Name, a.Owner};
-  }
-  Region CurrentRegion() override {
-    coreconfig::Region r = store_->CurrentRegion();
-    return {r.ID, r.Name};
-  }
-  ResourceGroup CurrentResourceGroup() override {
-    coreconfig::ResourceGroup g = store_->CurrentResourceGroup();
-    return {g.GUID, g.Name, g.State, g.Default, g.QuotaID};
-  }
+  Account CurrentAccount() override { return store_->CurrentAccount(); }
+  Region CurrentRegion() override { return store_->CurrentRegion(); }
+  ResourceGroup CurrentResourceGroup() override { return store_->CurrentResourceGroup(); }
   int64_t HTTPTimeout() override { return store_->HTTPTimeout(); }
   bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
   bool HasTargetedAccount() override { return store_->HasTargetedAccount(); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "sdk/configuration/vq_config_data.h"
 
 namespace pluginconfig {
 class PluginConfig;
@@ -19,24 +20,10 @@ class ReadWriter;
 
 namespace plugin {
 
-struct Account {
-  std::string GUID;
-  std::string Name;
-  std::string Owner;
-};
-
-struct Region {
-  std::string ID;
-  std::string Name;
-};
-
-struct ResourceGroup {
-  std::string GUID;
-  std::string Name;
-  std::string State;
-  bool Default = false;
-  std::string QuotaID;
-};
+// The host's records, as the configuration store reads them.
+using Account = coreconfig::Account;
+using Region = coreconfig::Region;
+using ResourceGroup = coreconfig::ResourceGroup;
 
 class PluginContext {
  public:
