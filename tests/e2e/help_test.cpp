@@ -7,7 +7,8 @@ using e2e::PluginRun;
 
 const char* const kAppPage =
     "NAME:\n"
-    "        nimbracloud sv - Manage logging and monitoring configurations in Nimbra Cloud Kubernetes Service "
+    "        nimbracloud sv - Manage logging and monitoring configurations in Nimbra Cloud Kubernetes "
+    "Service "
     "clusters.\n"
     "USAGE:\n"
     "        nimbracloud sv command [arguments...] [command options]\n"
@@ -45,14 +46,17 @@ const char* const kCreatePage =
     "        create - Create a LogDNA logging configuration for a cluster.\n"
     "\n"
     "USAGE:\n"
-    "        nimbracloud sv logging config create --cluster CLUSTER --instance INSTANCE [--logdna-ingestion-key KEY] "
+    "        nimbracloud sv logging config create --cluster CLUSTER --instance INSTANCE "
+    "[--logdna-ingestion-key KEY] "
     "[--private-endpoint]\n"
     "    \n"
     "PARAMETERS:\n"
     "    --cluster value               Specify the name or ID of the cluster that you want to use.\n"
-    "    --instance value              Specify the name or ID of the LogDNA service instance that you want to use.\n"
+    "    --instance value              Specify the name or ID of the LogDNA service instance that you want "
+    "to use.\n"
     "    --logdna-ingestion-key value  Specify the ingestion key of your LogDNA service instance.\n"
-    "    --private-endpoint            Add this option to connect to your LogDNA or Sysdig service instance through "
+    "    --private-endpoint            Add this option to connect to your LogDNA or Sysdig service instance "
+    "through "
     "the private service endpoint.\n"
     "\n";
 
@@ -103,22 +107,24 @@ TEST_F(PluginRun, HelpPagesAreExact) {
 
 TEST_F(PluginRun, MonitoringDiscoverNamesTheLogDNAInstanceAndKeepsItOptional) {
   auto r = Run({"monitoring", "agent", "discover", "--help"});
-  EXPECT_EQ(r.out,
-            "NAME:\n"
-            "        discover - Discover an existing Sysdig monitoring agent of a cluster.\n"
-            "\n"
-            "USAGE:\n"
-            "        nimbracloud sv monitoring agent discover --cluster CLUSTER [--instance INSTANCE]\n"
-            "    \n"
-            "PARAMETERS:\n"
-            "    --cluster value   Specify the name or ID of the cluster that you want to use.\n"
-            "    --instance value  Specify the name or ID of the LogDNA service instance that you want to use.\n"
-            "\n");
+  EXPECT_EQ(
+      r.out,
+      "NAME:\n"
+      "        discover - Discover an existing Sysdig monitoring agent of a cluster.\n"
+      "\n"
+      "USAGE:\n"
+      "        nimbracloud sv monitoring agent discover --cluster CLUSTER [--instance INSTANCE]\n"
+      "    \n"
+      "PARAMETERS:\n"
+      "    --cluster value   Specify the name or ID of the cluster that you want to use.\n"
+      "    --instance value  Specify the name or ID of the LogDNA service instance that you want to use.\n"
+      "\n");
 }
 
 TEST_F(PluginRun, EveryLeafCarriesItsUsageLine) {
   const char* const lines[] = {
-      "nimbracloud sv logging config create --cluster CLUSTER --instance INSTANCE [--logdna-ingestion-key KEY] "
+      "nimbracloud sv logging config create --cluster CLUSTER --instance INSTANCE [--logdna-ingestion-key "
+      "KEY] "
       "[--private-endpoint]",
       "nimbracloud sv monitoring config create --cluster CLUSTER --instance INSTANCE [--private-endpoint] "
       "[--sysdig-access-key KEY]",
@@ -129,7 +135,8 @@ TEST_F(PluginRun, EveryLeafCarriesItsUsageLine) {
       "[--logdna-ingestion-key KEY] [--new-instance INSTANCE]",
       "nimbracloud sv monitoring config replace --cluster CLUSTER --instance INSTANCE [--force] "
       "[--new-instance INSTANCE] [--sysdig-access-key KEY]",
-      "nimbracloud sv monitoring config enable private-endpoint --cluster CLUSTER --instance INSTANCE [--force]",
+      "nimbracloud sv monitoring config enable private-endpoint --cluster CLUSTER --instance INSTANCE "
+      "[--force]",
       "nimbracloud sv logging config enable public-endpoint --cluster CLUSTER --instance INSTANCE [--force]",
       "nimbracloud sv logging agent discover --cluster CLUSTER [--instance INSTANCE]",
   };

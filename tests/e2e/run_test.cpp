@@ -31,8 +31,8 @@ TEST_F(PluginRun, SendMetadataPrintsOneCompactObject) {
   Json md = Json::parse(r.out);
   std::vector<std::string> keys;
   for (auto& [k, v] : md.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"Name", "Aliases", "Version", "MinCliVersion", "Namespaces", "Commands",
-                                            "SDKVersion", "DelegateBashCompletion"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"Name", "Aliases", "Version", "MinCliVersion", "Namespaces",
+                                            "Commands", "SDKVersion", "DelegateBashCompletion"}));
   EXPECT_EQ(md["Name"], "scrutor-service");
   EXPECT_EQ(md["Aliases"], Json::array({"sv"}));
   EXPECT_EQ(md["Version"].dump(), R"({"Major":1,"Minor":0,"Build":61})");
@@ -40,9 +40,10 @@ TEST_F(PluginRun, SendMetadataPrintsOneCompactObject) {
   EXPECT_EQ(md["SDKVersion"].dump(), R"({"Major":0,"Minor":4,"Build":0})");
   EXPECT_EQ(md["DelegateBashCompletion"], true);
   ASSERT_EQ(md["Namespaces"].size(), 9u);
-  EXPECT_EQ(md["Namespaces"][0].dump(),
-            R"({"ParentName":"","Name":"sv logging config enable","Aliases":null,)"
-            R"("Description":"Enable configuration for the public or private observability endpoint.","Stage":""})");
+  EXPECT_EQ(
+      md["Namespaces"][0].dump(),
+      R"({"ParentName":"","Name":"sv logging config enable","Aliases":null,)"
+      R"("Description":"Enable configuration for the public or private observability endpoint.","Stage":""})");
   EXPECT_EQ(md["Namespaces"][8].dump(),
             R"({"ParentName":"","Name":"sv","Aliases":[],"Description":"Manage logging and monitoring )"
             R"(configurations for Nimbra Cloud Kubernetes Service clusters.","Stage":""})");
@@ -55,14 +56,15 @@ TEST_F(PluginRun, SendMetadataPrintsOneCompactObject) {
             R"({"Namespace":"sv logging config enable","Name":"help","Alias":"","Aliases":["h"],)"
             R"("Description":"Show help","Usage":"nimbracloud sv logging config enable help","Flags":[],)"
             R"("Hidden":false,"Stage":""})");
-  EXPECT_EQ(cmds[5].dump(),
-            R"({"Namespace":"sv logging config","Name":"list","Alias":"","Aliases":["ls"],)"
-            R"("Description":"List existing LogDNA logging configurations for a cluster.",)"
-            R"("Usage":"nimbracloud sv logging config list --cluster CLUSTER","Flags":[)"
-            R"({"Name":"cluster","Description":"Specify the name or ID of the cluster that you want to use.",)"
-            R"("HasValue":true,"Hidden":false},)"
-            R"({"Name":"host","Description":"Specify the Nimbra Cloud Kubernetes Service API endpoint that you )"
-            R"(want to use.","HasValue":true,"Hidden":false}],"Hidden":false,"Stage":""})");
+  EXPECT_EQ(
+      cmds[5].dump(),
+      R"({"Namespace":"sv logging config","Name":"list","Alias":"","Aliases":["ls"],)"
+      R"("Description":"List existing LogDNA logging configurations for a cluster.",)"
+      R"("Usage":"nimbracloud sv logging config list --cluster CLUSTER","Flags":[)"
+      R"({"Name":"cluster","Description":"Specify the name or ID of the cluster that you want to use.",)"
+      R"("HasValue":true,"Hidden":false},)"
+      R"({"Name":"host","Description":"Specify the Nimbra Cloud Kubernetes Service API endpoint that you )"
+      R"(want to use.","HasValue":true,"Hidden":false}],"Hidden":false,"Stage":""})");
   EXPECT_EQ(cmds[6]["Flags"][3].dump(),
             R"({"Name":"force, f","Description":"Force the command to run with no user prompts.",)"
             R"("HasValue":false,"Hidden":false})");
@@ -73,7 +75,9 @@ TEST_F(PluginRun, SendMetadataPrintsOneCompactObject) {
 TEST_F(PluginRun, MetadataDiagnosticIsReadable) {
   auto r = Run({"metadata", "extra"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("{Name:scrutor-service Aliases:[sv] Version:1.0.61 MinCliVersion:0.18.2 Namespaces:[", 0), 0u)
+  EXPECT_EQ(
+      r.out.rfind("{Name:scrutor-service Aliases:[sv] Version:1.0.61 MinCliVersion:0.18.2 Namespaces:[", 0),
+      0u)
       << r.out.substr(0, 200);
   EXPECT_NE(r.out.find(" SDKVersion:0.0.0 DelegateBashCompletion:true}\n"), std::string::npos);
 }
@@ -156,7 +160,8 @@ TEST_F(PluginRun, ForceAndHostAreAcceptedWhereDefined) {
   // The leaf actions are reached: they fail only because the service call is not there yet.
   for (std::vector<std::string> args : {
            std::vector<std::string>{"logging", "config", "delete", "--cluster", "c", "--instance", "i", "-f"},
-           std::vector<std::string>{"logging", "config", "delete", "--cluster", "c", "--instance", "i", "--force"},
+           std::vector<std::string>{"logging", "config", "delete", "--cluster", "c", "--instance", "i",
+                                    "--force"},
            std::vector<std::string>{"monitoring", "config", "list", "--cluster", "c", "--host", "h"},
        }) {
     auto r = Run(args);

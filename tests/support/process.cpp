@@ -22,7 +22,8 @@ std::string PluginExecutable() {
 #endif
 }
 
-ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args, const RunOptions& opts) {
+ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
+                         const RunOptions& opts) {
   std::map<std::string, std::string> env;
   if (opts.inheritEnv) {
     for (char** e = environ; *e; ++e) {

@@ -24,7 +24,8 @@ struct RunOptions {
   bool inheritEnv = false;
 };
 
-ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args, const RunOptions& opts = {});
+ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
+                         const RunOptions& opts = {});
 
 // The plug-in executable under test.
 std::string PluginExecutable();

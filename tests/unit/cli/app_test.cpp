@@ -17,9 +17,11 @@ class AppTest : public ::testing::Test {
     leaf.Aliases = {"ls"};
     leaf.Description = "List them.";
     leaf.Usage = "x grp list";
-    leaf.Flags = {std::make_shared<cli::StringFlag>("cluster", "C."), std::make_shared<cli::BoolFlag>("force, f", "F.")};
+    leaf.Flags = {std::make_shared<cli::StringFlag>("cluster", "C."),
+                  std::make_shared<cli::BoolFlag>("force, f", "F.")};
     leaf.Action = [this](cli::Context& ctx) {
-      ran = ctx.CurrentCommand()->Name + " cluster=" + ctx.String("cluster") + " force=" + (ctx.Bool("force") ? "y" : "n");
+      ran = ctx.CurrentCommand()->Name + " cluster=" + ctx.String("cluster") +
+            " force=" + (ctx.Bool("force") ? "y" : "n");
       return base::Err();
     };
     cli::Command hidden;
@@ -49,10 +51,11 @@ TEST_F(AppTest, RunsTheLeafByNameOrAlias) {
 
 TEST_F(AppTest, AGroupWithoutSubcommandShowsItsPage) {
   EXPECT_FALSE(app.Run({"sv", "grp"}));
-  EXPECT_EQ(out.str(),
-            "NAME:\n        x grp - The group.\nUSAGE:\n        x grp command [arguments...] [command options]\n\n"
-            "COMMANDS:\n    list, ls   List them.\n\n\n"
-            "Enter 'x grp help [command]' for more information about a command.\n");
+  EXPECT_EQ(
+      out.str(),
+      "NAME:\n        x grp - The group.\nUSAGE:\n        x grp command [arguments...] [command options]\n\n"
+      "COMMANDS:\n    list, ls   List them.\n\n\n"
+      "Enter 'x grp help [command]' for more information about a command.\n");
 }
 
 TEST_F(AppTest, UnknownCommandGoesToTheHandlerWithTheLevelsName) {

@@ -15,8 +15,10 @@ TEST(ConvertToPluginCommand, FlagKindsStageAndEmptyFlagList) {
   cli::Command c;
   c.Name = "x";
   c.Category = "::beta::Logging Commands";
-  c.Flags = {std::make_shared<cli::BoolFlag>("force, f", "Force."), std::make_shared<cli::StringFlag>("cluster", "C."),
-             std::make_shared<flag::StringFlag>(cli::StringFlag("instance", "I."), flag::Extensions{false, true, "", ""})};
+  c.Flags = {std::make_shared<cli::BoolFlag>("force, f", "Force."),
+             std::make_shared<cli::StringFlag>("cluster", "C."),
+             std::make_shared<flag::StringFlag>(cli::StringFlag("instance", "I."),
+                                                flag::Extensions{false, true, "", ""})};
   plugin::Command pc = metadata::convertToPluginCommand("sv logging", c);
   EXPECT_EQ(pc.Stage, "beta");
   EXPECT_EQ(pc.Namespace, "sv logging");
@@ -30,7 +32,14 @@ TEST(ConvertToPluginCommand, FlagKindsStageAndEmptyFlagList) {
   bare.Name = "help";
   bare.Hidden = true;
   nlohmann::ordered_json j = nlohmann::ordered_json::parse(plugin::ToJSON(
-      plugin::PluginMetadata{"n", {}, {}, {}, {}, std::vector<plugin::Command>{metadata::convertToPluginCommand("sv", bare)}, {}, false}));
+      plugin::PluginMetadata{"n",
+                             {},
+                             {},
+                             {},
+                             {},
+                             std::vector<plugin::Command>{metadata::convertToPluginCommand("sv", bare)},
+                             {},
+                             false}));
   EXPECT_TRUE(j["Commands"][0]["Flags"].is_array());
   EXPECT_EQ(j["Commands"][0]["Hidden"], false);
   EXPECT_EQ(j["Commands"][0]["Stage"], "");
@@ -41,20 +50,21 @@ TEST(GetPluginCommandDefinition, NamespacesDepthFirstRootLast) {
   auto [namespaces, commands] = metadata::GetPluginCommandDefinition(registration::CLICommands());
   std::vector<std::string> names;
   for (const auto& n : namespaces) names.push_back(n.Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"sv logging config enable", "sv logging config", "sv logging agent",
-                                             "sv logging", "sv monitoring config enable", "sv monitoring config",
-                                             "sv monitoring agent", "sv monitoring", "sv"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"sv logging config enable", "sv logging config", "sv logging agent",
+                                      "sv logging", "sv monitoring config enable", "sv monitoring config",
+                                      "sv monitoring agent", "sv monitoring", "sv"}));
   ASSERT_TRUE(namespaces.back().Aliases.has_value());
   EXPECT_TRUE(namespaces.back().Aliases->empty());
   EXPECT_FALSE(namespaces.front().Aliases.has_value());
   std::vector<std::string> first;
   for (size_t i = 0; i < 12; ++i) first.push_back(commands[i].Namespace + "/" + commands[i].Name);
   EXPECT_EQ(first, (std::vector<std::string>{
-                       "sv logging config enable/private-endpoint", "sv logging config enable/public-endpoint",
-                       "sv logging config enable/help", "sv logging config/create", "sv logging config/show",
-                       "sv logging config/list", "sv logging config/delete", "sv logging config/replace",
-                       "sv logging config/help", "sv logging agent/discover", "sv logging agent/help",
-                       "sv logging/help"}));
+                       "sv logging config enable/private-endpoint",
+                       "sv logging config enable/public-endpoint", "sv logging config enable/help",
+                       "sv logging config/create", "sv logging config/show", "sv logging config/list",
+                       "sv logging config/delete", "sv logging config/replace", "sv logging config/help",
+                       "sv logging agent/discover", "sv logging agent/help", "sv logging/help"}));
   EXPECT_EQ(commands.back().Namespace + "/" + commands.back().Name, "sv/help");
   EXPECT_EQ(commands.size(), 25u);
 }
@@ -64,7 +74,8 @@ TEST(ToJSON, EscapesLikeTheHostAndKeepsFieldOrder) {
   md.Name = "a<b>&c";
   std::string j = plugin::ToJSON(md);
   EXPECT_EQ(j,
-            "{\"Name\":\"a\\u003cb\\u003e\\u0026c\",\"Aliases\":null,\"Version\":{\"Major\":0,\"Minor\":0,\"Build\":0},"
+            "{\"Name\":\"a\\u003cb\\u003e\\u0026c\",\"Aliases\":null,\"Version\":{\"Major\":0,\"Minor\":0,"
+            "\"Build\":0},"
             "\"MinCliVersion\":{\"Major\":0,\"Minor\":0,\"Build\":0},\"Namespaces\":null,\"Commands\":null,"
             "\"SDKVersion\":{\"Major\":0,\"Minor\":0,\"Build\":0},\"DelegateBashCompletion\":false}");
 }

@@ -59,19 +59,24 @@ TEST(UsageLine, RepeatableAndRequiredTokens) {
   flag::Extensions rr, rep;
   rr.Repeat = rr.Require = true;
   rep.Repeat = true;
-  EXPECT_EQ(usage({str("tag", rr), str("label", rep)}), "nimbracloud sv grp cmd --tag TAG [--tag TAG ...] [--label LABEL ...]");
+  EXPECT_EQ(usage({str("tag", rr), str("label", rep)}),
+            "nimbracloud sv grp cmd --tag TAG [--tag TAG ...] [--label LABEL ...]");
 }
 
-TEST(UsageLine, TopLevelLeafHasOneBlankAfterThePrefix) { EXPECT_EQ(usage({}, {}), "nimbracloud sv cmd"); }
+TEST(UsageLine, TopLevelLeafHasOneBlankAfterThePrefix) {
+  EXPECT_EQ(usage({}, {}), "nimbracloud sv cmd");
+}
 
 TEST(UsageLine, ExclusiveGroupsComeLastWithSortedAlternatives) {
   EXPECT_EQ(usage({str("b-flag", group("target b")), str("plain"), str("a-flag", group("target a"))}),
             "nimbracloud sv grp cmd [--plain PLAIN] (--a-flag FLAG | --b-flag FLAG)");
-  EXPECT_EQ(usage({str("b-flag", group("target b")), str("a-flag", group("target a")), str("c-flag", group("target a"))}),
+  EXPECT_EQ(usage({str("b-flag", group("target b")), str("a-flag", group("target a")),
+                   str("c-flag", group("target a"))}),
             "nimbracloud sv grp cmd (--a-flag FLAG --c-flag FLAG | --b-flag FLAG)");
   // Groups in key order; an id without a blank belongs to the empty key.
-  EXPECT_EQ(usage({str("yy", group("z 1")), str("xx", group("z 2")), str("qq", group("a")), str("pp", group("b"))}),
-            "nimbracloud sv grp cmd (--pp PP | --qq QQ) (--xx XX | --yy YY)");
+  EXPECT_EQ(
+      usage({str("yy", group("z 1")), str("xx", group("z 2")), str("qq", group("a")), str("pp", group("b"))}),
+      "nimbracloud sv grp cmd (--pp PP | --qq QQ) (--xx XX | --yy YY)");
 }
 
 TEST(UsageLine, AGroupWithOneAlternativeStops) {
