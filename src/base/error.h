@@ -44,7 +44,6 @@ class Err {
   }
   // Identity comparison, for the few error values created once and compared.
   bool Is(const Err& other) const { return e_ != nullptr && e_ == other.e_; }
-  const std::shared_ptr<const Error>& Ptr() const { return e_; }
 
  private:
   std::shared_ptr<const Error> e_;

@@ -102,9 +102,12 @@ std::string toChars(double v, std::chars_format fmt) {
   return std::string(buf, r.ptr);
 }
 
+// indent: two-space indentation and ": " after keys; otherwise the compact
+// form with no white space at all.
 template <class J>
-void appendValue(std::string& out, const J& v, int depth) {
+void appendValue(std::string& out, const J& v, int depth, bool indent) {
   auto newline = [&](int d) {
+    if (!indent) return;
     out += '\n';
     out.append(static_cast<size_t>(d) * 2, ' ');
   };
@@ -121,8 +124,8 @@ void appendValue(std::string& out, const J& v, int depth) {
         first = false;
         newline(depth + 1);
         appendQuoted(out, it.key());
-        out += ": ";
-        appendValue(out, it.value(), depth + 1);
+        out += indent ? ": " : ":";
+        appendValue(out, it.value(), depth + 1, indent);
       }
       newline(depth);
       out += '}';
@@ -139,7 +142,7 @@ void appendValue(std::string& out, const J& v, int depth) {
         if (!first) out += ',';
         first = false;
         newline(depth + 1);
-        appendValue(out, item, depth + 1);
+        appendValue(out, item, depth + 1, indent);
       }
       newline(depth);
       out += ']';
@@ -171,13 +174,19 @@ void appendValue(std::string& out, const J& v, int depth) {
 
 std::string Marshal(const nlohmann::json& value) {
   std::string out;
-  appendValue(out, value, 0);
+  appendValue(out, value, 0, true);
   return out;
 }
 
 std::string Marshal(const nlohmann::ordered_json& value) {
   std::string out;
-  appendValue(out, value, 0);
+  appendValue(out, value, 0, true);
+  return out;
+}
+
+std::string MarshalCompact(const nlohmann::ordered_json& value) {
+  std::string out;
+  appendValue(out, value, 0, false);
   return out;
 }
 

@@ -20,6 +20,10 @@ std::string Marshal(const nlohmann::json& value);
 // whose field order is part of the file format.
 std::string Marshal(const nlohmann::ordered_json& value);
 
+// The compact form (no white space), members in insertion order, with the
+// same escaping: what the host reads from a plug-in's standard output.
+std::string MarshalCompact(const nlohmann::ordered_json& value);
+
 // A string as a quoted, escaped JSON string. Invalid UTF-8 becomes U+FFFD.
 std::string Quote(std::string_view text);
 

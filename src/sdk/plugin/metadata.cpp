@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.h"
 #include "base/strings.h"
 
 namespace plugin {
@@ -117,27 +118,7 @@ std::string ToJSON(const PluginMetadata& md) {
          {"Commands", records(md.Commands, commandJSON)},
          {"SDKVersion", version(md.SDKVersion)},
          {"DelegateBashCompletion", md.DelegateBashCompletion}};
-  std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-  // These characters only occur inside strings, where the host's writer
-  // escapes them.
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "\\u003c";
-        break;
-      case '>':
-        out += "\\u003e";
-        break;
-      case '&':
-        out += "\\u0026";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return jsontext::MarshalCompact(j);
 }
 
 std::string ToReadable(const PluginMetadata& md) {

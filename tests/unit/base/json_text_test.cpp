@@ -32,6 +32,9 @@ TEST(JSONText, OrderedRecordsKeepTheirFieldOrder) {
   v["Zeta"] = "";
   v["Alpha"] = false;
   EXPECT_EQ(jsontext::Marshal(v), "{\n  \"Zeta\": \"\",\n  \"Alpha\": false\n}");
+  v["List"] = ordered_json::array({1, "<&>", ordered_json::array(), nullptr});
+  EXPECT_EQ(jsontext::MarshalCompact(v),
+            R"({"Zeta":"","Alpha":false,"List":[1,"\u003c\u0026\u003e",[],null]})");
 }
 
 TEST(JSONText, StringsAreEscapedLikeTheHost) {
