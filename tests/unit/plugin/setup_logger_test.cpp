@@ -4,7 +4,10 @@
 
 #include <optional>
 
+#include "plugin/plugin.h"
+#include "sdk/terminal/colors.h"
 #include "support/fake_context.h"
+#include "support/fake_input.h"
 #include "support/test_support.h"
 
 namespace {
@@ -48,6 +51,40 @@ TEST(SetupLogger, EnvironmentBeforeTheHostSetting) {
     }
     EXPECT_EQ(slot->Discards(), !c.file.has_value()) << c.name;
   }
+}
+
+// The run installs the printer at its start and closes it however it ends.
+TEST(SetupLogger, TheRunClosesItsTraceFile) {
+  testsupport::TempDir dir;
+  ScopedEnv n("NIMBRACLOUD_TRACE", nullptr);
+  ScopedEnv v("VELMORA_TRACE", nullptr);
+  terminal::SetColorsEnabledForTest(false);
+  struct Case {
+    const char* name;
+    bool stop;
+    int status;
+    std::string traced;
+  };
+  const Case cases[] = {
+      {"normal end", false, 0, "running sv plugin version 1.0.61 \n"},
+      {"stop during the run", true, 4, ""},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir.Join(std::string(c.name) + ".log");
+    testsupport::FakeContext ctx;
+    ctx.trace = path;
+    if (c.stop) ctx.onLocale = [] { throw base::Stop(4); };
+    testsupport::FakeInput in{""};
+    std::ostringstream out, err;
+    plugin::CsPlugin p(std::make_unique<terminal::TerminalUI>(in, out, err));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(p.Run(ctx, {"logging"}), c.status) << c.name;
+    testing::internal::GetCapturedStdout();
+    trace::TraceLogger().Print("written after the run");
+    EXPECT_EQ(ReadFile(path), c.traced) << c.name;
+    trace::ResetTraceLoggerForTests();
+  }
+  terminal::ResetColorsForTest();
 }
 
 }  // namespace
