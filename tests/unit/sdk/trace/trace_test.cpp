@@ -99,12 +99,20 @@ TEST(TraceLogger, FilePrintersAppendAndCreateTheFileOwnerOnly) {
 
 TEST(TraceLogger, UnusableFileFallsBackToTheErrorStream) {
   TempDir dir;
-  std::string path = dir.Join("missing/trace.log");
-  std::ostringstream err;
-  std::shared_ptr<trace::Printer> p = trace::NewLogger(path, err);
-  p->Print("entry");
-  EXPECT_EQ(err.str(), "An error occurred when creating log file '" + path + "':\nopen " + path +
-                           ": no such file or directory\n\nentry\n");
+  struct Case {
+    std::string path, reason;
+  };
+  const Case cases[] = {
+      {dir.Join("missing/trace.log"), "no such file or directory"},
+      {dir.Path(), "is a directory"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream err;
+    std::shared_ptr<trace::Printer> p = trace::NewLogger(c.path, err);
+    p->Print("entry");
+    EXPECT_EQ(err.str(), "An error occurred when creating log file '" + c.path + "':\nopen " + c.path + ": " +
+                             c.reason + "\n\nentry\n");
+  }
   EXPECT_FALSE(exists(dir.Join("missing"))) << "the directory is not created";
 }
 
