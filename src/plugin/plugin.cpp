@@ -12,7 +12,9 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/metadata.h"
 #include "plugin/models/models.h"
+#include "plugin/setup_logger.h"
 #include "plugin/version.h"
+#include "sdk/trace/trace.h"
 
 namespace plugin {
 
@@ -49,7 +51,7 @@ void CsPlugin::init(PluginContext* ctx) {
   // The translation for the host's locale, falling back to the system's.
   i18n::Init(ctx);
   models::Reload();
-  // Trace: "running sv plugin version <version> \n".
+  trace::TraceLogger().Printf("running sv plugin version %s \n", PluginVersion());
 }
 
 PluginMetadata CsPlugin::GetMetadata() {
@@ -70,6 +72,7 @@ PluginMetadata CsPlugin::GetMetadata() {
 
 int CsPlugin::Run(PluginContext& ctx, const std::vector<std::string>& args) {
   try {
+    AtExit closeLogger(setupLogger(trace::TraceLoggerSlot(), ctx));
     return run(ctx, args);
   } catch (const base::Stop& stop) {
     std::string text = stop.Text();

@@ -1,0 +1,68 @@
+#include "sdk/trace/sanitize.h"
+
+#include <gtest/gtest.h>
+
+#include "sdk/trace/trace.h"
+
+namespace {
+
+const std::string M(trace::MaskText);
+
+TEST(Sanitize, MasksCredentials) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"authorization header", "GET /p HTTP/1.1\r\nAuthorization: Bearer eyJ.a.b\r\nAccept: */*\r\n\r\n",
+       "GET /p HTTP/1.1\r\nAuthorization: " + M + "\nAccept: */*\r\n\r\n"},
+      {"x-auth headers", "X-Auth-Refresh-Token: rt\nX-Auth-Resource-Account: acc\nX-Region: us-south",
+       "X-Auth-Refresh-Token: " + M + "\nX-Auth-Resource-Account: " + M + "\nX-Region: us-south"},
+      {"lower-case names stay", "authorization: Bearer t\nx-auth-refresh-token: rt",
+       "authorization: Bearer t\nx-auth-refresh-token: rt"},
+      {"name not at a line start", "Via: Authorization: x", "Via: Authorization: x"},
+      {"form body", "grant_type=refresh_token&refresh_token=abc.def&response_type=cloud_iam",
+       "grant_type=refresh_token&refresh_token=" + M + "&response_type=cloud_iam"},
+      {"query, any letter case", "/p?PassCode=1234&APIKEY=k&x=1",
+       "/p?PassCode=" + M + "&APIKEY=" + M + "&x=1"},
+      {"cookie masks to the end of the text", "Cookie: token=abc\r\nAccept: */*\r\n\r\n",
+       "Cookie: token=" + M},
+      {"json keys",
+       R"({"access_token":"a.b.c","refresh_token": "r","ims_token":"i","tokenExpiry":"1","token_type":"Bearer"})",
+       R"({"access_token":")" + M + R"(","refresh_token":")" + M + R"(","ims_token":")" + M +
+           R"(","tokenExpiry":")" + M + R"(","token_type":"Bearer"})"},
+      {"json value runs to the last quote before a comma", R"({"Password":"a"b"c","n":"v"})",
+       R"({"Password":")" + M + R"(","n":"v"})"},
+      {"json without a comma after the value", R"({"apikey":"k"})", R"({"apikey":")" + M + R"("})"},
+      {"non-string json value stays", R"({"token": 5, "x": "y"})", R"({"token": 5, "x": "y"})"},
+      {"invalid UTF-8 inside a value is masked too",
+       "token=ab\xff\xfe"
+       "cd&x=1",
+       "token=" + M + "&x=1"},
+      {"nothing to mask", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", "GET / HTTP/1.1\r\nHost: h\r\n\r\n"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trace::Sanitize(c.in), c.out) << c.name;
+}
+
+TEST(Sanitize, LargeInputsAreHandledWhole) {
+  // 1 MiB in the shapes the patterns scan furthest: one long header value,
+  // many short form values, and a JSON value without a comma after it.
+  std::string header = "Authorization: Bearer " + std::string(1 << 20, 'a') + "\nX: y";
+  EXPECT_EQ(trace::Sanitize(header), "Authorization: " + std::string(trace::MaskText) + "\nX: y");
+
+  std::string form, masked;
+  for (int i = 0; form.size() < (1 << 20); ++i) {
+    form += "token=secret&";
+    masked += "token=" + std::string(trace::MaskText) + "&";
+  }
+  EXPECT_EQ(trace::Sanitize(form), masked);
+
+  std::string json = R"({"token":")" + std::string(1 << 20, '"') + "\"}";
+  EXPECT_EQ(trace::Sanitize(json), R"({"token":")" + std::string(trace::MaskText) + "\"}");
+
+  std::string quotes(1 << 20, '"');
+  EXPECT_EQ(trace::Sanitize(quotes), quotes);
+}
+
+}  // namespace
