@@ -65,7 +65,7 @@ TEST(Files, ReplaceLeavesOnlyTheNewContentAndNoTemporaryFile) {
   ::chmod(path.c_str(), 0644);
   ASSERT_FALSE(platform::WriteFileAtomic(path, "new"));
   EXPECT_EQ(ReadFile(path), "new");
-  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(modeOf(path), 0644u);
   EXPECT_EQ(entries(tmp.Path()), std::vector<std::string>{"config.json"});
 }
 

@@ -162,7 +162,7 @@ TEST(CoreConfig, TokenWriteBackKeepsEveryKeyInByteOrder) {
   },
   "Ärger": null
 })");
-  EXPECT_EQ(modeOf(tmp.Join("home/config.json")), 0600u);
+  EXPECT_EQ(modeOf(tmp.Join("home/config.json")), 0644u) << "the write keeps the file's permission bits";
   EXPECT_EQ(store->IAMToken(), "Bearer new");
 }
 

@@ -14,6 +14,14 @@ TEST(Translator, LanguageKeyComesFromTheCatalogName) {
   for (const auto& [name, key] : cases) EXPECT_EQ(translator::LanguageKey(name), key) << name;
 }
 
+TEST(Translator, NormalizeLocaleDropsTheCodesetAndFoldsCaseAndSeparators) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"de_DE.UTF-8", "de-de"},     {"fr-FR", "fr-fr"},      {"fr_fr", "fr-fr"},   {"DE_de", "de-de"},
+      {"zh_Hant_TW", "zh-hant-tw"}, {"de_DE@euro", "de-de"}, {" en_US ", "en-us"}, {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(translator::NormalizeLocale(in), want) << in;
+}
+
 TEST(Translator, TranslatesFoundIdsAndFallsBackToTheIdOtherwise) {
   translator::Translator t;
   ASSERT_FALSE(t.AddCatalog("src", "fr_FR.all.json",

@@ -274,7 +274,7 @@ TEST(PluginConfig, FailedSaveKeepsTheValueInMemoryAndSaysWhy) {
   std::filesystem::create_directory(path);  // nothing can be renamed over it
   base::Err err = config.Set("k", "v");
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.Message().rfind("Unable to save plugin config: rename ", 0), 0u) << err.Message();
+  EXPECT_EQ(err.Message(), "Unable to save plugin config: open " + path + ": is a directory");
   EXPECT_EQ(config.GetString("k").value, "v");
 }
 
