@@ -118,11 +118,6 @@ base::Err install(const std::string& temp, const std::string& target, WriteMode 
   return fileError("link", target, e);
 }
 
-bool isDir(const char* path) {
-  struct stat st;
-  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 FileError::FileError(std::string op, std::string path, int errnum)
@@ -167,30 +162,40 @@ base::Err MakeDirs(const std::string& dir) {
   // No path the system accepts is longer; walking a longer one would only
   // repeat the same failure once per component.
   if (dir.size() >= PATH_MAX) return fileError("mkdir", dir, ENAMETOOLONG);
-  // From the top down, one component at a time, in one buffer: each prefix is
-  // the path cut short by a terminating zero at its slash.
-  std::string buf = dir;
-  for (size_t pos = 1; pos <= buf.size(); ++pos) {
-    if (pos < buf.size() && buf[pos] != '/') continue;
-    if (buf[pos - 1] == '/') continue;  // a doubled slash
-    char saved = pos < buf.size() ? buf[pos] : '\0';
-    if (pos < buf.size()) buf[pos] = '\0';
-    const char* prefix = buf.c_str();
-    base::Err err;
-    if (!isDir(prefix)) {
-      if (::mkdir(prefix, kDirMode) == 0) {
-        // The umask may have taken bits away; the owner needs all three.
-        ::chmod(prefix, kDirMode);
-      } else {
-        int e = errno;
-        // Another process may have made it meanwhile.
-        if (e == EEXIST && !isDir(prefix)) e = ENOTDIR;  // a file where a directory belongs
-        if (e != EEXIST) err = fileError("mkdir", std::string(prefix), e);
-      }
+    // From the top down, one component at a time, each made and entered
+    // relative to its parent's descriptor: the system never walks the whole
+    // path again, so the work grows with the depth, not its square.
+#ifdef O_PATH
+  constexpr int kDirOpen = O_PATH | O_DIRECTORY | O_CLOEXEC;  // needs no read permission
+#else
+  constexpr int kDirOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  int fd = ::open(dir[0] == '/' ? "/" : ".", kDirOpen);
+  if (fd < 0) return fileError("mkdir", dir, errno);
+  size_t pos = 0;
+  while (pos < dir.size()) {
+    size_t end = dir.find('/', pos);
+    if (end == std::string::npos) end = dir.size();
+    std::string name = dir.substr(pos, end - pos);
+    pos = end + 1;
+    if (name.empty()) continue;
+    auto fail = [&](int e) {
+      ::close(fd);
+      return fileError("mkdir", dir.substr(0, end), e);
+    };
+    if (::mkdirat(fd, name.c_str(), kDirMode) == 0) {
+      // The umask may have taken bits away; the owner needs all three.
+      ::fchmodat(fd, name.c_str(), kDirMode, 0);
+    } else if (errno != EEXIST) {
+      return fail(errno);
     }
-    if (pos < buf.size()) buf[pos] = saved;
-    if (err) return err;
+    int next = ::openat(fd, name.c_str(), kDirOpen);
+    // EEXIST above and not a directory here: a file where a directory belongs.
+    if (next < 0) return fail(errno);
+    ::close(fd);
+    fd = next;
   }
+  ::close(fd);
   return {};
 }
 
