@@ -97,3 +97,15 @@ TEST(Translator, ParsesLocaleTextsIntoLanguageTags) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host Locale may hold any number of tags; repeats are dropped, first
+// occurrence kept, however many there are.
+TEST(Translator, ParseLanguageTagsDropsRepeatsOfALongList) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += (i % 3 == 0 ? "de_DE," : i % 3 == 1 ? "fr," : "DE-de;");
+  EXPECT_EQ(translator::ParseLanguageTags(text), (std::vector<std::string>{"de-de", "fr"}));
+}
+
+}  // namespace
