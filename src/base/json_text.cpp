@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace jsontext {
 
@@ -269,52 +270,9 @@ std::string shortestFixed(double v) {
   return out;
 }
 
-// indent: two-space indentation and ": " after keys; otherwise the compact
-// form with no white space at all.
 template <class J>
-void appendValue(std::string& out, const J& v, int depth, bool indent) {
-  auto newline = [&](int d) {
-    if (!indent) return;
-    out += '\n';
-    out.append(static_cast<size_t>(d) * 2, ' ');
-  };
+void appendScalar(std::string& out, const J& v) {
   switch (v.type()) {
-    case nlohmann::json::value_t::object: {
-      if (v.empty()) {
-        out += "{}";
-        return;
-      }
-      out += '{';
-      bool first = true;
-      for (auto it = v.begin(); it != v.end(); ++it) {
-        if (!first) out += ',';
-        first = false;
-        newline(depth + 1);
-        appendQuoted(out, it.key());
-        out += indent ? ": " : ":";
-        appendValue(out, it.value(), depth + 1, indent);
-      }
-      newline(depth);
-      out += '}';
-      return;
-    }
-    case nlohmann::json::value_t::array: {
-      if (v.empty()) {
-        out += "[]";
-        return;
-      }
-      out += '[';
-      bool first = true;
-      for (const auto& item : v) {
-        if (!first) out += ',';
-        first = false;
-        newline(depth + 1);
-        appendValue(out, item, depth + 1, indent);
-      }
-      newline(depth);
-      out += ']';
-      return;
-    }
     case nlohmann::json::value_t::string:
       appendQuoted(out, v.template get_ref<const std::string&>());
       return;
@@ -337,23 +295,73 @@ void appendValue(std::string& out, const J& v, int depth, bool indent) {
   }
 }
 
+// indent: two-space indentation and ": " after keys; otherwise the compact
+// form with no white space at all. The open objects and arrays wait on a
+// stack of their own, so a value nested however deep never deepens the call
+// stack.
+template <class J>
+void appendValue(std::string& out, const J& root, bool indent) {
+  struct frame {
+    const J* value;
+    typename J::const_iterator next;
+    bool first;
+  };
+  std::vector<frame> open;
+  auto newline = [&](size_t depth) {
+    if (!indent) return;
+    out += '\n';
+    out.append(depth * 2, ' ');
+  };
+  auto begin = [&](const J& v) {
+    if (!v.is_object() && !v.is_array()) {
+      appendScalar(out, v);
+    } else if (v.empty()) {
+      out += v.is_object() ? "{}" : "[]";
+    } else {
+      out += v.is_object() ? '{' : '[';
+      open.push_back({&v, v.cbegin(), true});
+    }
+  };
+  begin(root);
+  while (!open.empty()) {
+    frame& f = open.back();
+    if (f.next == f.value->cend()) {
+      char close = f.value->is_object() ? '}' : ']';
+      open.pop_back();
+      newline(open.size());
+      out += close;
+      continue;
+    }
+    if (!f.first) out += ',';
+    f.first = false;
+    newline(open.size());
+    if (f.value->is_object()) {
+      appendQuoted(out, f.next.key());
+      out += indent ? ": " : ":";
+    }
+    const J& child = *f.next;
+    ++f.next;
+    begin(child);  // may grow the stack: f is not used after this
+  }
+}
+
 }  // namespace
 
 std::string Marshal(const nlohmann::json& value) {
   std::string out;
-  appendValue(out, value, 0, true);
+  appendValue(out, value, true);
   return out;
 }
 
 std::string Marshal(const nlohmann::ordered_json& value) {
   std::string out;
-  appendValue(out, value, 0, true);
+  appendValue(out, value, true);
   return out;
 }
 
 std::string MarshalCompact(const nlohmann::ordered_json& value) {
   std::string out;
-  appendValue(out, value, 0, false);
+  appendValue(out, value, false);
   return out;
 }
 

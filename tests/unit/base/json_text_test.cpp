@@ -164,3 +164,35 @@ TEST(JSONText, PlainNumbersUseTheShortestDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writer keeps open containers on a stack of its own: a value nested
+// deeper than any call stack still comes out whole.
+TEST(JSONText, WriterFollowsAnyNestingDepth) {
+  constexpr int kDepth = 200000;
+  ordered_json v = ordered_json::array();
+  for (int i = 0; i < kDepth; ++i) {
+    ordered_json outer = ordered_json::object();
+    outer["k"] = std::move(v);
+    v = std::move(outer);
+  }
+  std::string want;
+  for (int i = 0; i < kDepth; ++i) want += "{\"k\":";
+  want += "[]" + std::string(kDepth, '}');
+  EXPECT_EQ(jsontext::MarshalCompact(v), want);
+  EXPECT_EQ(jsontext::Marshal(json::parse(R"({"a": [1, {"b": []}, {}], "c": {"d": null}})")), R"({
+  "a": [
+    1,
+    {
+      "b": []
+    },
+    {}
+  ],
+  "c": {
+    "d": null
+  }
+})");
+}
+
+}  // namespace
