@@ -2,8 +2,10 @@
 // refresh does, over and over, so that several copies running at once show
 // what concurrent writers leave behind.
 //   token_writer <config.json> <writer id> <rounds> [<lock file>]
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "base/error.h"
 #include "sdk/configuration/core_config.h"
@@ -23,8 +25,10 @@ int main(int argc, char** argv) {
       // A fresh store each round reads the file anew, as a new process would.
       auto store = coreconfig::NewCoreConfigFromPath(path, path + ".cf.json", handler, lockPath);
       std::string suffix = id + "-" + std::to_string(i);
-      // Read first, as a run does before it decides to refresh.
+      // Read first, as a run does before it decides to refresh, then wait
+      // as long as a token request takes: others write meanwhile.
       if (store->IAMToken().empty()) return 3;
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
       store->SetIAMTokens("Bearer token-" + suffix, "refresh-" + suffix);
     }
   } catch (const base::Stop& s) {

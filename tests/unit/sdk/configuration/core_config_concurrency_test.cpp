@@ -70,6 +70,7 @@ TEST(CoreConfigConcurrency, ConcurrentChangesOfOtherKeysSurviveTokenWrites) {
   testsupport::TempDir tmp;
   const std::string path = tmp.Join("config.json");
   const std::string lockPath = tmp.Join("plugin/host-config.lock");
+  std::filesystem::create_directories(tmp.Join("plugin"));
   testsupport::WriteFile(path,
                          R"({"IAMToken": "Bearer start", "IAMRefreshToken": "r", "Region": "region-start"})");
 
@@ -93,7 +94,9 @@ TEST(CoreConfigConcurrency, ConcurrentChangesOfOtherKeysSurviveTokenWrites) {
   std::atomic<bool> writersDone = false;
   std::string lastRegion;
   std::thread other([&] {
-    for (int i = 0; !writersDone; ++i) {
+    // It stops while the token writers still run, so that a writer that
+    // wrote from what it read before the last change would revert it.
+    for (int i = 0; i < 15 && !writersDone; ++i) {
       auto held = platform::FileLock::Acquire(lockPath);
       ASSERT_TRUE(held.ok()) << held.error().Message();
       json j = json::parse(testsupport::ReadFile(path));
