@@ -349,15 +349,19 @@ TEST(CoreConfig, HalfWrittenFileIsNeverMergedFrom) {
 TEST(CoreConfig, NumbersAreWrittenBackInTheirShortestForm) {
   TempDir tmp;
   WriteFile(tmp.Join("home/config.json"),
-            R"({"A": 1e23, "B": -0, "C": 0.1, "D": 21600000000000, "E": 1.5e-7})");
+            R"({"A": 1e23, "B": -0, "C": 0.1, "D": 21600000000000, "E": 1.5e-7, "HTTPTimeout": -0})");
   Recorder rec;
-  storeAt(tmp, rec)->SetIAMToken("t");
+  auto store = storeAt(tmp, rec);
+  EXPECT_EQ(store->HTTPTimeout(), 0);
+  store->SetIAMToken("t");
+  EXPECT_TRUE(rec.errors.empty()) << rec.errors[0];
   EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), R"({
   "A": 1e+23,
   "B": -0,
   "C": 0.1,
   "D": 21600000000000,
   "E": 1.5e-7,
+  "HTTPTimeout": -0,
   "IAMToken": "t"
 })");
 }
