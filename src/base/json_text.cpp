@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace jsontext {
 
@@ -96,58 +98,181 @@ void appendQuoted(std::string& out, std::string_view s) {
   out += '"';
 }
 
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The value of the four hex digits of a \u escape starting at s[i] (the
+// backslash), or -1 when there are none.
+int escapeValue(std::string_view s, size_t i) {
+  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
+  int v = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    if (!isHex(s[k])) return -1;
+    char c = s[k];
+    v = v * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return v;
+}
+
+// Whether a JSON number literal is beyond the range of a double. Only the
+// decimal exponent matters: digits before the point plus the exponent.
+bool overflowsDouble(std::string_view num) {
+  double ignored;
+  auto r = std::from_chars(num.data(), num.data() + num.size(), ignored);
+  if (r.ec != std::errc::result_out_of_range) return false;
+  size_t e = num.find_first_of("eE");
+  std::string_view mantissa = num.substr(0, e);
+  int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view es = num.substr(e + 1);
+    bool negative = !es.empty() && es[0] == '-';
+    if (!es.empty() && (es[0] == '+' || es[0] == '-')) es.remove_prefix(1);
+    // Exponents beyond a few thousand are far outside every double.
+    for (char c : es) {
+      exponent = exponent * 10 + (c - '0');
+      if (exponent > 1000000) break;
+    }
+    if (negative) exponent = -exponent;
+  }
+  std::string_view whole = mantissa.substr(0, mantissa.find('.'));
+  size_t first = whole.find_first_not_of("-0");
+  if (first == std::string_view::npos) return false;  // 0.000...ddd: too small, reads as zero
+  return exponent + static_cast<int64_t>(whole.size() - first) > 0;
+}
+
+// Rewrites the text so that the strict parser keeps what a lenient reader
+// would: see ParseLenient. Nullopt when the nesting is too deep. One pass;
+// anything else that is not JSON is left for the parser to reject.
+std::optional<std::string> sanitize(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  int depth = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == '{' || c == '[') {
+      if (++depth > kMaxDepth) return std::nullopt;
+      out += c;
+      ++i;
+    } else if (c == '}' || c == ']') {
+      --depth;
+      out += c;
+      ++i;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t j = i + 1;
+      while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.' || s[j] == 'e' || s[j] == 'E' ||
+                              s[j] == '+' || s[j] == '-')) {
+        ++j;
+      }
+      std::string_view num = s.substr(i, j - i);
+      if (num == "-0") {
+        out += "-0.0";  // an integer zero has no sign
+      } else if (overflowsDouble(num)) {
+        out += "null";
+      } else {
+        out.append(num);
+      }
+      i = j;
+    } else if (c == '"') {
+      out += '"';
+      ++i;
+      while (i < s.size() && s[i] != '"') {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b == '\\') {
+          int v = escapeValue(s, i);
+          if (v >= 0xD800 && v <= 0xDBFF) {
+            int low = escapeValue(s, i + 6);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+              out.append(s.substr(i, 12));
+              i += 12;
+            } else {
+              out += "\\ufffd";
+              i += 6;
+            }
+          } else if (v >= 0xDC00 && v <= 0xDFFF) {
+            out += "\\ufffd";
+            i += 6;
+          } else {
+            // Any other escape: the backslash and the character after it.
+            out.append(s.substr(i, 2));
+            i += 2;
+          }
+        } else if (b < 0x80) {
+          out += static_cast<char>(b);
+          ++i;
+        } else {
+          uint32_t cp = 0;
+          size_t len = validSequenceLength(s, i, cp);
+          if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+          } else {
+            out.append(s.substr(i, len));
+            i += len;
+          }
+        }
+      }
+      if (i < s.size()) {
+        out += '"';
+        ++i;
+      }
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string toChars(double v, std::chars_format fmt) {
   char buf[512];
   auto r = std::to_chars(buf, buf + sizeof buf, v, fmt);
   return std::string(buf, r.ptr);
 }
 
-// indent: two-space indentation and ": " after keys; otherwise the compact
-// form with no white space at all.
+// Plain decimal notation from the shortest digits that read back to the
+// value, padded with zeros: 1e23 gives 100000000000000000000000. (The fixed
+// form of to_chars prints the double's exact value where the digits run out,
+// 99999999999999991611392, which reads back the same but is not what any
+// JSON writer prints.)
+std::string shortestFixed(double v) {
+  std::string sci = toChars(v, std::chars_format::scientific);  // -d.ddde+XX
+  std::string out;
+  size_t i = 0;
+  if (sci[0] == '-') {
+    out += '-';
+    i = 1;
+  }
+  size_t e = sci.find('e');
+  std::string digits;
+  for (size_t k = i; k < e; ++k) {
+    if (sci[k] != '.') digits += sci[k];
+  }
+  int exp = 0;
+  size_t expStart = e + 1 + (sci[e + 1] == '+' ? 1 : 0);
+  std::from_chars(sci.data() + expStart, sci.data() + sci.size(), exp);
+  int n = static_cast<int>(digits.size());
+  if (digits == "0") {
+    out += '0';
+  } else if (exp >= n - 1) {
+    out += digits;
+    out.append(static_cast<size_t>(exp - (n - 1)), '0');
+  } else if (exp >= 0) {
+    out += digits.substr(0, static_cast<size_t>(exp) + 1);
+    out += '.';
+    out += digits.substr(static_cast<size_t>(exp) + 1);
+  } else {
+    out += "0.";
+    out.append(static_cast<size_t>(-exp - 1), '0');
+    out += digits;
+  }
+  return out;
+}
+
 template <class J>
-void appendValue(std::string& out, const J& v, int depth, bool indent) {
-  auto newline = [&](int d) {
-    if (!indent) return;
-    out += '\n';
-    out.append(static_cast<size_t>(d) * 2, ' ');
-  };
+void appendScalar(std::string& out, const J& v) {
   switch (v.type()) {
-    case nlohmann::json::value_t::object: {
-      if (v.empty()) {
-        out += "{}";
-        return;
-      }
-      out += '{';
-      bool first = true;
-      for (auto it = v.begin(); it != v.end(); ++it) {
-        if (!first) out += ',';
-        first = false;
-        newline(depth + 1);
-        appendQuoted(out, it.key());
-        out += indent ? ": " : ":";
-        appendValue(out, it.value(), depth + 1, indent);
-      }
-      newline(depth);
-      out += '}';
-      return;
-    }
-    case nlohmann::json::value_t::array: {
-      if (v.empty()) {
-        out += "[]";
-        return;
-      }
-      out += '[';
-      bool first = true;
-      for (const auto& item : v) {
-        if (!first) out += ',';
-        first = false;
-        newline(depth + 1);
-        appendValue(out, item, depth + 1, indent);
-      }
-      newline(depth);
-      out += ']';
-      return;
-    }
     case nlohmann::json::value_t::string:
       appendQuoted(out, v.template get_ref<const std::string&>());
       return;
@@ -170,23 +295,73 @@ void appendValue(std::string& out, const J& v, int depth, bool indent) {
   }
 }
 
+// indent: two-space indentation and ": " after keys; otherwise the compact
+// form with no white space at all. The open objects and arrays wait on a
+// stack of their own, so a value nested however deep never deepens the call
+// stack.
+template <class J>
+void appendValue(std::string& out, const J& root, bool indent) {
+  struct frame {
+    const J* value;
+    typename J::const_iterator next;
+    bool first;
+  };
+  std::vector<frame> open;
+  auto newline = [&](size_t depth) {
+    if (!indent) return;
+    out += '\n';
+    out.append(depth * 2, ' ');
+  };
+  auto begin = [&](const J& v) {
+    if (!v.is_object() && !v.is_array()) {
+      appendScalar(out, v);
+    } else if (v.empty()) {
+      out += v.is_object() ? "{}" : "[]";
+    } else {
+      out += v.is_object() ? '{' : '[';
+      open.push_back({&v, v.cbegin(), true});
+    }
+  };
+  begin(root);
+  while (!open.empty()) {
+    frame& f = open.back();
+    if (f.next == f.value->cend()) {
+      char close = f.value->is_object() ? '}' : ']';
+      open.pop_back();
+      newline(open.size());
+      out += close;
+      continue;
+    }
+    if (!f.first) out += ',';
+    f.first = false;
+    newline(open.size());
+    if (f.value->is_object()) {
+      appendQuoted(out, f.next.key());
+      out += indent ? ": " : ":";
+    }
+    const J& child = *f.next;
+    ++f.next;
+    begin(child);  // may grow the stack: f is not used after this
+  }
+}
+
 }  // namespace
 
 std::string Marshal(const nlohmann::json& value) {
   std::string out;
-  appendValue(out, value, 0, true);
+  appendValue(out, value, true);
   return out;
 }
 
 std::string Marshal(const nlohmann::ordered_json& value) {
   std::string out;
-  appendValue(out, value, 0, true);
+  appendValue(out, value, true);
   return out;
 }
 
 std::string MarshalCompact(const nlohmann::ordered_json& value) {
   std::string out;
-  appendValue(out, value, 0, false);
+  appendValue(out, value, false);
   return out;
 }
 
@@ -206,19 +381,31 @@ std::string FormatJSONFloat(double value) {
     if (n >= 4 && s[n - 4] == 'e' && s[n - 3] == '-' && s[n - 2] == '0') s.erase(n - 2, 1);
     return s;
   }
-  return toChars(value, std::chars_format::fixed);
+  return shortestFixed(value);
 }
 
 std::string FormatPlainFloat(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-  return toChars(value, std::chars_format::fixed);
+  return shortestFixed(value);
+}
+
+std::string NestingError::Message() const {
+  return "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+}
+
+base::Result<nlohmann::json> ParseLenient(std::string_view text) {
+  std::optional<std::string> clean = sanitize(text);
+  if (!clean) return base::Make<NestingError>();
+  nlohmann::json v = nlohmann::json::parse(clean->begin(), clean->end(), nullptr, /*allow_exceptions=*/false);
+  if (v.is_discarded()) return base::NewError("not valid JSON");
+  return v;
 }
 
 std::optional<nlohmann::json> Parse(std::string_view text) {
-  nlohmann::json v = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+  base::Result<nlohmann::json> v = ParseLenient(text);
+  if (!v.ok()) return std::nullopt;
+  return std::move(v.value());
 }
 
 }  // namespace jsontext

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/error.h"
+
 namespace jsontext {
 
 // Indented text; members of a plain json object come out in byte order of
@@ -34,7 +36,24 @@ std::string FormatJSONFloat(double value);
 // shortest digits that read back to the same value: 3 -> "3", 2.5 -> "2.5".
 std::string FormatPlainFloat(double value);
 
-// Parses a whole JSON text; nullopt when it is not valid JSON.
+// Deeper nesting than any file this program shares; deeper text is refused
+// before it is parsed, so that nothing downstream recurses without bound.
+inline constexpr int kMaxDepth = 1000;
+
+// The text nests objects and arrays deeper than kMaxDepth.
+class NestingError : public base::Error {
+ public:
+  std::string Message() const override;
+};
+
+// Parses a whole JSON text read from outside, keeping all that can be read:
+// invalid UTF-8 and unpaired surrogate escapes in strings become U+FFFD, a
+// number too large for a double becomes null (the only value lost), and -0
+// keeps its sign. The error is a NestingError for text nested too deeply,
+// or says that the text is not valid JSON. Linear in the text's length.
+base::Result<nlohmann::json> ParseLenient(std::string_view text);
+
+// ParseLenient without the reason; nullopt when the text cannot be read.
 std::optional<nlohmann::json> Parse(std::string_view text);
 
 }  // namespace jsontext

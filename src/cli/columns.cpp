@@ -23,22 +23,33 @@ struct Line {
 };
 
 // Aligns column `col` over lines [begin, end), all of which have a cell there,
-// then recurses into the runs of lines that have a cell in the next column.
-void alignColumn(std::vector<Line>& lines, size_t begin, size_t end, size_t col,
-                 std::vector<std::vector<size_t>>& widths) {
-  size_t width = kMinWidth;
-  for (size_t i = begin; i < end; ++i) width = std::max(width, charCount(lines[i].cells[col]) + kPadding);
-  for (size_t i = begin; i < end; ++i) widths[i][col] = width;
-  size_t i = begin;
-  while (i < end) {
-    if (lines[i].cells.size() <= col + 1) {
-      ++i;
-      continue;
+// then the runs of lines that have a cell in the next column, and so on. The
+// runs wait on a stack of their own: a line may hold as many tabs as its
+// writer chose, which no call stack should have to follow.
+void alignColumns(std::vector<Line>& lines, size_t begin, size_t end,
+                  std::vector<std::vector<size_t>>& widths) {
+  struct run {
+    size_t begin, end, col;
+  };
+  std::vector<run> pending{{begin, end, 0}};
+  while (!pending.empty()) {
+    run r = pending.back();
+    pending.pop_back();
+    size_t width = kMinWidth;
+    for (size_t i = r.begin; i < r.end; ++i)
+      width = std::max(width, charCount(lines[i].cells[r.col]) + kPadding);
+    for (size_t i = r.begin; i < r.end; ++i) widths[i][r.col] = width;
+    size_t i = r.begin;
+    while (i < r.end) {
+      if (lines[i].cells.size() <= r.col + 1) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < r.end && lines[j].cells.size() > r.col + 1) ++j;
+      pending.push_back({i, j, r.col + 1});
+      i = j;
     }
-    size_t j = i;
-    while (j < end && lines[j].cells.size() > col + 1) ++j;
-    alignColumn(lines, i, j, col + 1, widths);
-    i = j;
   }
 }
 
@@ -66,7 +77,7 @@ std::string AlignColumns(std::string_view text) {
     }
     size_t j = i;
     while (j < lines.size() && !lines[j].cells.empty()) ++j;
-    alignColumn(lines, i, j, 0, widths);
+    alignColumns(lines, i, j, widths);
     i = j;
   }
   std::string out;

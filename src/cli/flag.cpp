@@ -1,10 +1,8 @@
 #include "cli/flag.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "base/strings.h"
 #include "platform/env.h"
+#include "platform/files.h"
 
 namespace cli {
 
@@ -35,12 +33,10 @@ std::string ValueFromEnvOrFile(const FlagFields& f) {
     }
   }
   if (!f.FilePath.empty()) {
-    std::ifstream in(f.FilePath, std::ios::binary);
-    if (in) {
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      return strs::TrimSpace(ss.str());
-    }
+    // Only a regular file of bounded size: a pipe or a device named there
+    // would block the run or never end.
+    base::Result<std::string> content = platform::ReadFile(f.FilePath);
+    if (content.ok()) return strs::TrimSpace(content.value());
   }
   return std::string();
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -51,16 +53,37 @@ base::Err writeAll(int fd, std::string_view content, const std::string& path) {
 }
 
 // Opens a new, empty temporary file beside the target. O_EXCL guarantees the
-// file is ours and has never been visible with wider permissions.
-base::Result<std::string> createTemp(const std::string& dir, const std::string& name, int& fd) {
-  static std::mt19937_64 rng{std::random_device{}()};
+// file is ours and has never been visible with wider permissions. Failures
+// name the file the caller asked for: the temporary name means nothing to
+// the user.
+base::Result<std::string> createTemp(const std::string& dir, const std::string& name, int& fd,
+                                     const std::string& shownPath) {
+  // One generator per thread: a shared one would be a data race.
+  thread_local std::mt19937_64 rng{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = fmt::format("{}/.{}.tmp-{:016x}", dir, name, rng());
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (fd >= 0) return temp;
-    if (errno != EEXIST) return fileError("open", temp, errno);
+    if (errno != EEXIST) return fileError("open", shownPath, errno);
   }
-  return fileError("open", dir + "/." + name + ".tmp-*", EEXIST);
+  return fileError("open", shownPath, EEXIST);
+}
+
+// Gives the new file the owner, group and permission bits of the one it
+// replaces, so that a save made as another user (root, say) hands the user
+// back a file they can still use. The owner is changed first: a change of
+// owner clears the set-id bits.
+void takeOverOwnership(int fd, const struct stat& old) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return;
+  if (st.st_uid != old.st_uid || st.st_gid != old.st_gid) {
+    // Only a privileged process may give a file away; an ordinary one keeps
+    // what it can (the group it belongs to).
+    int rc = ::fchown(fd, old.st_uid, old.st_gid);
+    if (rc != 0) rc = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)rc;
+  }
+  ::fchmod(fd, old.st_mode & 07777);
 }
 
 // Makes the rename itself durable; a failure here loses nothing that the
@@ -73,9 +96,10 @@ void syncDir(const std::string& dir) {
 }
 
 // Puts the finished temporary file in place of the target.
-base::Err install(const std::string& temp, const std::string& target, WriteMode mode) {
+base::Err install(const std::string& temp, const std::string& target, WriteMode mode,
+                  const std::string& shownPath) {
   if (mode == WriteMode::kReplace) {
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fileError("rename", temp, errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fileError("rename", shownPath, errno);
     return {};
   }
   // link() refuses to replace, which rename() cannot be told to do portably.
@@ -88,7 +112,7 @@ base::Err install(const std::string& temp, const std::string& target, WriteMode 
   // File systems without hard links: check, then rename (a narrow race).
   if (e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EMLINK || e == ENOSYS) {
     if (PathExists(target)) return fileError("create", target, EEXIST);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fileError("rename", temp, errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fileError("rename", shownPath, errno);
     return {};
   }
   return fileError("link", target, e);
@@ -99,7 +123,11 @@ base::Err install(const std::string& temp, const std::string& target, WriteMode 
 FileError::FileError(std::string op, std::string path, int errnum)
     : op_(std::move(op)), path_(std::move(path)), errno_(errnum) {}
 
+FileError::FileError(std::string op, std::string path, int errnum, std::string reason)
+    : op_(std::move(op)), path_(std::move(path)), errno_(errnum), reason_(std::move(reason)) {}
+
 std::string FileError::Message() const {
+  if (!reason_.empty()) return fmt::format("{} {}: {}", op_, path_, reason_);
   std::string text = std::strerror(errno_);
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
       !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
@@ -131,23 +159,72 @@ base::Err MakeDirs(const std::string& dir) {
   if (::stat(dir.c_str(), &st) == 0) {
     return S_ISDIR(st.st_mode) ? base::Err() : fileError("mkdir", dir, ENOTDIR);
   }
-  std::string parent = parentDir(dir);
-  if (parent != dir && parent != "." && parent != "/") {
-    if (base::Err err = MakeDirs(parent)) return err;
+  // No path the system accepts is longer; walking a longer one would only
+  // repeat the same failure once per component.
+  if (dir.size() >= PATH_MAX) return fileError("mkdir", dir, ENAMETOOLONG);
+    // From the top down, one component at a time, each made and entered
+    // relative to its parent's descriptor: the system never walks the whole
+    // path again, so the work grows with the depth, not its square.
+#ifdef O_PATH
+  constexpr int kDirOpen = O_PATH | O_DIRECTORY | O_CLOEXEC;  // needs no read permission
+#else
+  constexpr int kDirOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  int fd = ::open(dir[0] == '/' ? "/" : ".", kDirOpen);
+  if (fd < 0) return fileError("mkdir", dir, errno);
+  size_t pos = 0;
+  while (pos < dir.size()) {
+    size_t end = dir.find('/', pos);
+    if (end == std::string::npos) end = dir.size();
+    std::string name = dir.substr(pos, end - pos);
+    pos = end + 1;
+    if (name.empty()) continue;
+    auto fail = [&](int e) {
+      ::close(fd);
+      return fileError("mkdir", dir.substr(0, end), e);
+    };
+    if (::mkdirat(fd, name.c_str(), kDirMode) == 0) {
+      // The umask may have taken bits away; the owner needs all three.
+      ::fchmodat(fd, name.c_str(), kDirMode, 0);
+    } else if (errno != EEXIST) {
+      return fail(errno);
+    }
+    int next = ::openat(fd, name.c_str(), kDirOpen);
+    // EEXIST above and not a directory here: a file where a directory belongs.
+    if (next < 0) return fail(errno);
+    ::close(fd);
+    fd = next;
   }
-  if (::mkdir(dir.c_str(), kDirMode) != 0) {
-    int e = errno;
-    // Another process may have made it meanwhile.
-    if (e == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return fileError("mkdir", dir, e);
-  }
+  ::close(fd);
   return {};
 }
 
-base::Result<std::string> ReadFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+base::Result<std::string> ReadFile(const std::string& path, size_t maxSize) {
+  // Non-blocking, so that opening a pipe nobody writes to returns at once;
+  // what was opened is then checked before a byte is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fileError("open", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return fileError("read", path, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return base::Make<FileError>("read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "not a regular file");
+  }
+  auto tooLarge = [&] {
+    return base::Make<FileError>("read", path, EFBIG, fmt::format("larger than {} bytes", maxSize));
+  };
+  if (static_cast<uint64_t>(st.st_size) > maxSize) {
+    ::close(fd);
+    return tooLarge();
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::string content;
+  content.reserve(static_cast<size_t>(st.st_size));
   char buf[16384];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -158,6 +235,11 @@ base::Result<std::string> ReadFile(const std::string& path) {
       return fileError("read", path, e);
     }
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (content.size() + static_cast<size_t>(n) > maxSize) {
+      ::close(fd);
+      return tooLarge();
+    }
     content.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -182,20 +264,35 @@ std::string ResolveSymlinks(const std::string& path) {
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode) {
   std::string target = ResolveSymlinks(path);
   std::string dir = parentDir(target);
+  struct stat old;
+  bool replacing = mode == WriteMode::kReplace && ::stat(target.c_str(), &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) return fileError("open", path, EISDIR);
+  if (replacing && !S_ISREG(old.st_mode)) {
+    return base::Make<FileError>("open", path, EINVAL, "not a regular file");
+  }
+  // A file its owner made read-only is not ours to replace, even where the
+  // directory would let us.
+  if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return fileError("open", path, errno);
+  }
   int fd = -1;
-  base::Result<std::string> temp = createTemp(dir, baseName(target), fd);
+  base::Result<std::string> temp = createTemp(dir, baseName(target), fd, path);
   if (!temp.ok()) return temp.error();
   const std::string& tempPath = temp.value();
 
   base::Err err;
   struct stat st;
-  // A umask that takes the owner's own bits away must not leave the file
-  // unreadable to its owner; nothing wider than 0600 is ever set.
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != kFileMode) ::fchmod(fd, kFileMode);
-  err = writeAll(fd, content, tempPath);
-  if (!err && ::fsync(fd) != 0) err = fileError("sync", tempPath, errno);
-  if (::close(fd) != 0 && !err) err = fileError("close", tempPath, errno);
-  if (!err) err = install(tempPath, target, mode);
+  if (replacing) {
+    takeOverOwnership(fd, old);
+  } else if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != kFileMode) {
+    // A umask that takes the owner's own bits away must not leave the file
+    // unreadable to its owner; nothing wider than 0600 is ever set.
+    ::fchmod(fd, kFileMode);
+  }
+  err = writeAll(fd, content, path);
+  if (!err && ::fsync(fd) != 0) err = fileError("sync", path, errno);
+  if (::close(fd) != 0 && !err) err = fileError("close", path, errno);
+  if (!err) err = install(tempPath, target, mode, path);
   if (err) {
     ::unlink(tempPath.c_str());
     return err;

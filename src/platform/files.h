@@ -15,6 +15,8 @@ namespace platform {
 class FileError : public base::Error {
  public:
   FileError(std::string op, std::string path, int errnum);
+  // A failure the system has no error number for ("not a regular file").
+  FileError(std::string op, std::string path, int errnum, std::string reason);
   // For example "open /home/u/.velmora/config.json: permission denied".
   std::string Message() const override;
   const std::string& Op() const { return op_; }
@@ -25,6 +27,7 @@ class FileError : public base::Error {
   std::string op_;
   std::string path_;
   int errno_;
+  std::string reason_;
 };
 
 // Access was denied (EACCES or EPERM).
@@ -37,12 +40,18 @@ bool IsExist(const base::Err& err);
 // Whether the path can be examined at all (file, directory or link).
 bool PathExists(const std::string& path);
 
-// Creates the directory and any missing parents, each with permission 0700.
-// Succeeds when the directory already exists.
+// Creates the directory and any missing parents, each with permission 0700
+// whatever the umask. Succeeds when the directory already exists.
 base::Err MakeDirs(const std::string& dir);
 
-// The whole content of a file.
-base::Result<std::string> ReadFile(const std::string& path);
+// Far above any file this program reads; a larger one is refused rather than
+// read until memory runs out.
+inline constexpr size_t kMaxFileSize = size_t{64} << 20;
+
+// The whole content of a regular file of at most maxSize bytes. Anything
+// else (a pipe, a device, a directory, a larger file) is an error that says
+// so, and is never waited on or read.
+base::Result<std::string> ReadFile(const std::string& path, size_t maxSize = kMaxFileSize);
 
 // The file a chain of symbolic links ends at; the path itself when it is not
 // a link. The end need not exist.
@@ -54,9 +63,12 @@ enum class WriteMode {
 };
 
 // Writes the content to the file at once: a temporary file in the same
-// directory, created with permission 0600, is written, flushed to disk and
-// renamed over the target. A symlinked target is replaced at the end of the
-// link, so the link itself stays.
+// directory is written, flushed to disk and renamed over the target. A new
+// file gets permission 0600; a replaced one keeps its owner, group and
+// permission bits, and one this process may not write is refused as an
+// in-place write would be. A symlinked target is replaced at the end of the
+// link, so the link itself stays. Errors name the path given, never the
+// temporary file.
 base::Err WriteFileAtomic(const std::string& path, std::string_view content,
                           WriteMode mode = WriteMode::kReplace);
 

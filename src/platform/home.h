@@ -11,11 +11,16 @@ namespace platform {
 // Looks an environment variable up; nullopt when unset.
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 
-// The home directory of this platform: HOME on POSIX; on Windows HOMEDRIVE
-// followed by HOMEPATH, or USERPROFILE when that is empty. Empty when none is
-// set.
+// The home directory of this platform: HOME on POSIX, or when that is unset
+// or empty (cron, "env -i", service managers) the user database's entry for
+// this user; on Windows HOMEDRIVE followed by HOMEPATH, or USERPROFILE when
+// that is empty. Empty when no source names one, never the current directory.
 std::string UserHomeDir();
 std::string UserHomeDir(const EnvLookup& env);
+
+// The home directory the user database gives this process's user; empty when
+// it has none.
+std::string UserDatabaseHomeDir();
 
 // The Windows rule on its own, so that it can be checked on any platform.
 std::string WindowsHomeDir(const EnvLookup& env);

@@ -79,6 +79,11 @@ int CsPlugin::Run(PluginContext& ctx, const std::vector<std::string>& args) {
     if (std::optional<int> n = wholeNumber(text)) return *n;
     terminal::ConsoleOut() << text << "\n";
     return 1;
+  } catch (const std::exception& e) {
+    // A library's failure (memory, a conversion) ends the run like a stop,
+    // never with a core dump.
+    terminal::ConsoleOut() << e.what() << "\n";
+    return 1;
   }
 }
 

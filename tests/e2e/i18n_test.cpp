@@ -89,17 +89,26 @@ TEST(I18nEndToEnd, HelpPageSpeaksTheChosenLanguage) {
   EXPECT_NE(pluginText("fr_FR", "NAME:"), "NAME:");
 }
 
+// Both translators choose the same language for any spelling of the host's
+// setting, whatever the system's locale says.
 TEST(I18nEndToEnd, FailureComesInTheHostLanguage) {
-  ProcessResult r = runSv({"logging", "config", "list"}, "fr_FR", "C");
-  EXPECT_EQ(r.status, 2);
-  std::vector<std::string> err = lines(r.err);
-  const std::string failed = catalogText("i18n/resources/fr_FR.all.json", "FAILED");
-  EXPECT_NE(failed, "FAILED");
-  EXPECT_NE(std::find(err.begin(), err.end(), failed), err.end()) << r.err;
-  const std::string required =
-      base::FillTemplate(pluginText("fr_FR", "The '--{{.FlagName}} < {{.Description}} >' flag is required."),
-                         {{"FlagName", "cluster"}});
-  EXPECT_NE(r.err.find(required.substr(0, required.find("{{.Description}}"))), std::string::npos) << r.err;
+  const std::pair<std::string, std::string> cases[] = {
+      {"fr_FR", "fr_FR"},       {"fr_fr", "fr_FR"}, {"fr-FR", "fr_FR"},
+      {"de_DE.UTF-8", "de_DE"}, {"de_AT", "de_DE"}, {"zh_HK", "zh_Hant"},
+  };
+  for (const auto& [hostLocale, catalog] : cases) {
+    SCOPED_TRACE(hostLocale);
+    ProcessResult r = runSv({"logging", "config", "list"}, hostLocale, "ja_JP.UTF-8");
+    EXPECT_EQ(r.status, 2);
+    std::vector<std::string> err = lines(r.err);
+    const std::string failed = catalogText("i18n/resources/" + catalog + ".all.json", "FAILED");
+    EXPECT_NE(failed, "FAILED");
+    EXPECT_NE(std::find(err.begin(), err.end(), failed), err.end()) << r.err;
+    const std::string required = base::FillTemplate(
+        pluginText(catalog, "The '--{{.FlagName}} < {{.Description}} >' flag is required."),
+        {{"FlagName", "cluster"}});
+    EXPECT_NE(r.err.find(required.substr(0, required.find("{{.Description}}"))), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

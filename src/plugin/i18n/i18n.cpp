@@ -17,10 +17,6 @@ TranslateFunc& current() {
   return f;
 }
 
-bool isCatalogName(std::string_view locale) {
-  return std::find(SupportedLocales.begin(), SupportedLocales.end(), locale) != SupportedLocales.end();
-}
-
 }  // namespace
 
 std::string English(std::string_view id, const base::TemplateData& data) {
@@ -47,20 +43,14 @@ base::Result<std::string> Asset(std::string_view name) {
   return AssetStore().Asset(name);
 }
 
-std::string normailizeLocale(std::string_view locale) {
-  std::string out(locale);
-  if (size_t dash = out.find('-'); dash != std::string::npos) out[dash] = '_';
-  return strs::ToLower(out);
-}
-
 std::string supportedLocale(std::string_view locale) {
-  const std::string normalized = normailizeLocale(locale);
+  const std::string normalized = translator::NormalizeLocale(locale);
   for (std::string_view candidate : SupportedLocales) {
-    if (strs::ToLower(candidate) == normalized) return std::string(candidate);
+    if (translator::LanguageKey(candidate) == normalized) return std::string(candidate);
   }
-  if (normalized == "zh_cn" || normalized == "zh_sg") return "zh_Hans";
-  if (normalized == "zh_hk" || normalized == "zh_tw") return "zh_Hant";
-  if (normalized == "ja_ja") return "ja_JP";
+  if (normalized == "zh-cn" || normalized == "zh-sg") return "zh_Hans";
+  if (normalized == "zh-hk" || normalized == "zh-tw") return "zh_Hant";
+  if (normalized == "ja-ja") return "ja_JP";
   return std::string();
 }
 
@@ -74,11 +64,31 @@ std::string defaultLocaleForLang(std::string_view language) {
   return std::string();
 }
 
+// The catalog for the host's setting, matched the way the shared translator
+// matches it (a regional variant falls back to its language), or empty text.
+std::string hostCatalog(std::string_view hostLocale) {
+  std::string tag = translator::NormalizeLocale(hostLocale);
+  // No catalog name has three parts; a longer tag is cut to three.
+  size_t dash = tag.find('-');
+  for (int parts = 1; dash != std::string::npos; ++parts, dash = tag.find('-', dash + 1)) {
+    if (parts == 3) {
+      tag.resize(dash);
+      break;
+    }
+  }
+  for (std::string prefix = tag; !prefix.empty();) {
+    if (std::string locale = supportedLocale(prefix); !locale.empty()) return locale;
+    size_t last = prefix.find_last_of('-');
+    prefix.resize(last == std::string::npos ? 0 : last);
+  }
+  return defaultLocaleForLang(tag.substr(0, tag.find('-')));
+}
+
 std::string chooseLocale(const std::optional<std::string>& hostLocale, const detection::Detector& detector) {
   if (!hostLocale) return "en_US";
-  // The host's setting wins over the system, but only if a catalog has that
-  // name; anything else would leave no translation function at all.
-  if (isCatalogName(*hostLocale)) return *hostLocale;
+  // The host's setting wins over the system whenever a catalog matches it;
+  // anything else would leave no translation function at all.
+  if (std::string locale = hostCatalog(*hostLocale); !locale.empty()) return locale;
   std::string locale = supportedLocale(detector.DetectLocale());
   if (locale.empty()) locale = defaultLocaleForLang(detector.DetectLanguage());
   if (locale.empty()) locale = "en_US";

@@ -54,16 +54,15 @@ assets::Store& AssetStore();
 
 // A translation function for the context's locale (see Init).
 base::Result<TranslateFunc> newTranslator(plugin::PluginContext* ctx, const detection::Detector& detector);
-// The catalog name for a host locale (nullopt: no context at all). A host
-// locale that is no catalog name counts as empty, so the system decides.
+// The catalog name for a host locale (nullopt: no context at all). The host's
+// text is matched in its normal form, then by ever shorter prefixes, then by
+// its language (de_AT gives de_DE, zh_Hant_TW zh_Hant); one whose language
+// has no catalog counts as empty, so the system decides.
 std::string chooseLocale(const std::optional<std::string>& hostLocale, const detection::Detector& detector);
 // Loads the catalog of a name from SupportedLocales and returns its function.
 base::Result<TranslateFunc> initWithLocale(const std::string& locale);
 // A catalog name for a locale text such as "zh-TW", or empty text.
 std::string supportedLocale(std::string_view locale);
-// The first "-" becomes "_" and everything is lower-cased: zh-Hant-TW gives
-// zh_hant-tw.
-std::string normailizeLocale(std::string_view locale);
 // The first catalog of a two-letter language, or empty text.
 std::string defaultLocaleForLang(std::string_view language);
 

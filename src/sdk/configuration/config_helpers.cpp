@@ -9,7 +9,10 @@ namespace confighelpers {
 
 namespace {
 
+// Paths below an unknown directory are unknown too (empty), never relative
+// to wherever the process happens to run.
 std::string join(const std::string& a, const std::string& b) {
+  if (a.empty()) return std::string();
   return (std::filesystem::path(a) / b).string();
 }
 
@@ -24,6 +27,7 @@ std::string ConfigDir() {
   std::string dir = environment::ConfigHome.Get();
   if (!dir.empty()) return dir;
   std::string home = HomeDir();
+  if (home.empty()) return std::string();
   std::string current = join(home, ".nimbracloud");
   std::error_code ec;
   if (std::filesystem::exists(current, ec)) return current;

@@ -7,6 +7,9 @@
 
 namespace confighelpers {
 
+// Every path here is empty when no home directory is known (no override, no
+// HOME and no entry in the user database): such a path names no file.
+
 // NIMBRACLOUD_HOME / VELMORA_HOME when set, else the user's home directory.
 std::string HomeDir();
 // NIMBRACLOUD_CONFIG_HOME when set; else <home>/.nimbracloud when that exists;

@@ -13,8 +13,9 @@ namespace {
 // questions the host store falls back on.
 class repository : public ReadWriter {
  public:
-  repository(const std::string& path, const std::string& cfPath, ErrorHandler handler)
-      : store_(path, handler, ToJSON, FromJSON), cf_(cfconfig::NewCFConfig(cfPath, handler)) {}
+  repository(const std::string& path, const std::string& cfPath, ErrorHandler handler,
+             const std::string& lockPath)
+      : store_(path, handler, ToJSON, FromJSON, lockPath), cf_(cfconfig::NewCFConfig(cfPath, handler)) {}
 
   std::string APIEndpoint() override { return get(&VQConfigData::APIEndpoint); }
   bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
@@ -74,6 +75,14 @@ class repository : public ReadWriter {
   void SetIAMToken(const std::string& token) override { setKey("IAMToken", &VQConfigData::IAMToken, token); }
   void SetIAMRefreshToken(const std::string& token) override {
     setKey("IAMRefreshToken", &VQConfigData::IAMRefreshToken, token);
+  }
+  void SetIAMTokens(const std::string& token, const std::string& refreshToken) override {
+    store_.WriteKeys([&](VQConfigData& d, nlohmann::json& raw) {
+      d.IAMToken = token;
+      d.IAMRefreshToken = refreshToken;
+      raw["IAMToken"] = token;
+      raw["IAMRefreshToken"] = refreshToken;
+    });
   }
 
   void SetAPIEndpoint(const std::string& v) override { set(&VQConfigData::APIEndpoint, v); }
@@ -188,13 +197,14 @@ class repository : public ReadWriter {
 }  // namespace
 
 std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& configPath,
-                                                  const std::string& cfConfigPath, ErrorHandler handler) {
-  return std::make_shared<repository>(configPath, cfConfigPath, std::move(handler));
+                                                  const std::string& cfConfigPath, ErrorHandler handler,
+                                                  const std::string& lockPath) {
+  return std::make_shared<repository>(configPath, cfConfigPath, std::move(handler), lockPath);
 }
 
-std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler) {
+std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath) {
   return NewCoreConfigFromPath(confighelpers::ConfigFilePath(), confighelpers::CFConfigFilePath(),
-                               std::move(handler));
+                               std::move(handler), lockPath);
 }
 
 }  // namespace coreconfig

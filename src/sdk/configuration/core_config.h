@@ -65,10 +65,12 @@ class ReadWriter {
   // The Cloud Foundry settings store beside this one.
   virtual std::shared_ptr<cfconfig::ReadWriter> CFConfig() = 0;
 
-  // The token writers change one key each and keep every other key of the
-  // file as it is.
+  // The token writers change their keys and keep every other key of the
+  // file as it is. SetIAMTokens changes both in one write, so that the file
+  // never holds an access token with the refresh token of another.
   virtual void SetIAMToken(const std::string& token) = 0;
   virtual void SetIAMRefreshToken(const std::string& token) = 0;
+  virtual void SetIAMTokens(const std::string& token, const std::string& refreshToken) = 0;
 
   // The other writers save the whole record, stamped with this SDK's version.
   virtual void SetAPIEndpoint(const std::string& endpoint) = 0;
@@ -103,10 +105,12 @@ class ReadWriter {
 };
 
 // The store over the files that the directory rules name (the current
-// environment decides). Nothing is read yet.
-std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler);
+// environment decides). Nothing is read yet. Writes take the advisory lock
+// on lockPath (none when empty) against other runs of this program.
+std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath = {});
 // The same over given files.
 std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& configPath,
-                                                  const std::string& cfConfigPath, ErrorHandler handler);
+                                                  const std::string& cfConfigPath, ErrorHandler handler,
+                                                  const std::string& lockPath = {});
 
 }  // namespace coreconfig

@@ -12,6 +12,11 @@ std::string parentOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
 }
 
+// The directory rules leave the path empty when no home directory is known.
+base::Err noPath() {
+  return base::NewError("no home directory: HOME is not set and the user database names none");
+}
+
 }  // namespace
 
 bool DiskPersistor::Exists() const {
@@ -19,6 +24,7 @@ bool DiskPersistor::Exists() const {
 }
 
 base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
+  if (path_.empty()) return noPath();
   if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
   // Another process may create the file between our read and our create;
   // then its file wins and is read instead.
@@ -38,6 +44,7 @@ base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
 }
 
 base::Err DiskPersistor::Save(const DataInterface& data) {
+  if (path_.empty()) return noPath();
   if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
   return platform::WriteFileAtomic(path_, data.Marshal());
 }

@@ -49,7 +49,8 @@ class DiskPersistor : public Persistor {
   bool Exists() const override;
   // Creates the file's directory (0700, with parents) first.
   base::Result<Loaded> Load(DataInterface& data) override;
-  // Replaces the file at once with the record's bytes (permission 0600).
+  // Replaces the file at once with the record's bytes: a new file gets
+  // permission 0600, a replaced one keeps its owner, group and mode.
   base::Err Save(const DataInterface& data) override;
 
  private:

@@ -28,6 +28,11 @@ class decoder {
         out = static_cast<int64_t>(v.get<uint64_t>());
         return true;
       }
+      // -0 is read as a floating-point zero, to keep its sign elsewhere.
+      if (v.is_number_float() && v.get<double>() == 0) {
+        out = 0;
+        return true;
+      }
       return v.is_number_integer() ? (out = v.get<int64_t>(), true) : false;
     });
   }

@@ -34,15 +34,20 @@ std::string scriptAlias(std::string tag) {
   return tag;
 }
 
+// No catalog key has more parts than this; longer prefixes match nothing, and
+// a tag of the user's may have any number of parts.
+constexpr int kMaxTagParts = 3;
+
 // The tag's leading parts at every "-", most specific first: zh-hant-tw,
 // zh-hant, zh.
 std::vector<std::string> candidates(const std::string& tag) {
   std::vector<std::string> out;
-  for (size_t pos = tag.find('-'); pos != std::string::npos; pos = tag.find('-', pos + 1)) {
+  size_t pos = tag.find('-');
+  for (int parts = 1; pos != std::string::npos && parts < kMaxTagParts;
+       ++parts, pos = tag.find('-', pos + 1)) {
     out.push_back(tag.substr(0, pos));
   }
-  out.push_back(tag);
-  std::sort(out.begin(), out.end());
+  out.push_back(pos == std::string::npos ? tag : tag.substr(0, pos));
   std::reverse(out.begin(), out.end());
   return out;
 }
@@ -58,17 +63,11 @@ base::Result<std::string> Asset(std::string_view name) {
   return AssetStore().Asset(name);
 }
 
-std::string normalizeLocale(std::string_view assetName) {
-  std::string_view base = assetName.substr(assetName.find_last_of('/') + 1);
-  if (base.ends_with(kAssetSuffix)) base.remove_suffix(kAssetSuffix.size());
-  return strs::ToLower(strs::ReplaceAll(base, "_", "-"));
-}
-
 std::map<std::string, std::string> supportedLocales() {
   std::map<std::string, std::string> out;
   for (const std::string& name : AssetStore().AssetNames()) {
     if (strs::StartsWith(name, kAssetPrefix) && name.ends_with(kAssetSuffix))
-      out.emplace(normalizeLocale(name), name);
+      out.emplace(translator::LanguageKey(name), name);
   }
   return out;
 }
@@ -113,7 +112,9 @@ void SetSharedTranslate(base::TranslateFunc f) {
 }
 
 void InitShared(const std::string& locale) {
-  SetSharedTranslate(Tfunc({locale}));
+  // The normal form, as the plug-in's own translator sees it, so that both
+  // choose the same language for any spelling of the host's setting.
+  SetSharedTranslate(Tfunc({translator::NormalizeLocale(locale)}));
 }
 
 void ResetForTests() {

@@ -40,8 +40,6 @@ assets::Store& AssetStore();
 
 // Catalog key (such as "zh-hans") to asset name, ordered by key.
 std::map<std::string, std::string> supportedLocales();
-// "i18n/resources/zh_Hans.all.json" gives "zh-hans".
-std::string normalizeLocale(std::string_view assetName);
 // Loads one catalog into the translator unless it is there already.
 void loadAsset(const std::string& name);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <unordered_set>
 
 #include "base/strings.h"
 
@@ -40,11 +41,15 @@ bool HasPluralRules(std::string_view language) {
   return std::binary_search(kPluralLanguages.begin(), kPluralLanguages.end(), language);
 }
 
+std::string NormalizeLocale(std::string_view locale) {
+  std::string_view text = locale.substr(0, locale.find_first_of(".@"));
+  return strs::ReplaceAll(strs::ToLower(strs::TrimSpace(text)), "_", "-");
+}
+
 std::string LanguageKey(std::string_view catalogName) {
   std::string_view base = catalogName;
   if (size_t slash = base.find_last_of("/\\"); slash != std::string_view::npos) base = base.substr(slash + 1);
-  base = base.substr(0, base.find('.'));
-  return strs::ReplaceAll(strs::ToLower(base), "_", "-");
+  return NormalizeLocale(base);
 }
 
 base::Err Translator::AddCatalog(std::string_view source, std::string_view catalogName,
@@ -93,6 +98,9 @@ base::TranslateFunc Translator::Func(std::string languageKey) const {
 
 std::vector<std::string> ParseLanguageTags(std::string_view text) {
   std::vector<std::string> tags;
+  // Duplicates are found in a set: the text is the user's and may hold any
+  // number of tags.
+  std::unordered_set<std::string> seen;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find_first_of(",;.", start);
@@ -100,7 +108,7 @@ std::vector<std::string> ParseLanguageTags(std::string_view text) {
     std::string tag =
         strs::ReplaceAll(strs::ToLower(strs::TrimSpace(text.substr(start, end - start))), "_", "-");
     if (!tag.empty() && HasPluralRules(std::string_view(tag).substr(0, tag.find('-'))) &&
-        std::find(tags.begin(), tags.end(), tag) == tags.end()) {
+        seen.insert(tag).second) {
       tags.push_back(std::move(tag));
     }
     start = end + 1;

@@ -47,8 +47,14 @@ class Translator {
 // catalog could exist for it) and repeats are dropped.
 std::vector<std::string> ParseLanguageTags(std::string_view text);
 
-// The language key of a catalog name: the part before the first ".",
-// lower-cased, with "_" turned into "-".
+// The one normal form of a locale text, which both translators match with:
+// a codeset or modifier (from the first "." or "@") is dropped, every "_"
+// becomes "-", and letters are lower-cased. de_DE.UTF-8, de-DE and DE_de all
+// give de-de.
+std::string NormalizeLocale(std::string_view locale);
+
+// The language key of a catalog name: the normal form of its base name, so
+// "i18n/resources/zh_Hans.all.json" gives zh-hans.
 std::string LanguageKey(std::string_view catalogName);
 
 // Whether the language code (such as "de" or "zh") is one we know plural

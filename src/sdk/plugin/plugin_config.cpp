@@ -22,9 +22,10 @@ class pd : public persistor::DataInterface {
   std::string Marshal() const override { return jsontext::Marshal(data_); }
   // Merges the file's object into the map.
   base::Err Unmarshal(std::string_view bytes) override {
-    std::optional<json> v = jsontext::Parse(bytes);
-    if (!v || !v->is_object()) return base::NewError("not a JSON object");
-    for (auto it = v->begin(); it != v->end(); ++it) data_[it.key()] = std::move(it.value());
+    base::Result<json> v = jsontext::ParseLenient(bytes);
+    if (!v.ok() && v.error().As<jsontext::NestingError>()) return v.error();
+    if (!v.ok() || !v.value().is_object()) return base::NewError("not a JSON object");
+    for (auto it = v.value().begin(); it != v.value().end(); ++it) data_[it.key()] = std::move(it.value());
     return {};
   }
 
@@ -57,20 +58,34 @@ void pluginConfig::init() {
 }
 
 void pluginConfig::load() {
-  pd file(data_);
-  base::Result<persistor::Loaded> loaded = persistor_.Load(file);
-  if (!loaded.ok()) throw base::Stop(loaded.error().Message());
-  if (loaded.value().state != persistor::LoadState::kMalformed) return;
-  // The file is not ours to lose: keep it beside the fresh one.
-  std::string target = platform::ResolveSymlinks(Path());
-  std::string aside = target + ".corrupt-" + utcStamp(clock_());
-  base::Err err = platform::RenameNoReplace(target, aside);
-  for (int n = 1; err && platform::IsExist(err) && n < 100; ++n) {
-    err = platform::RenameNoReplace(target, fmt::format("{}.corrupt-{}-{}", target, utcStamp(clock_()), n));
+  for (int attempt = 0;; ++attempt) {
+    json fresh = json::object();
+    pd file(fresh);
+    base::Result<persistor::Loaded> loaded = persistor_.Load(file);
+    if (!loaded.ok()) throw base::Stop(loaded.error().Message());
+    const base::Err& decodeError = loaded.value().decodeError;
+    // Text nested this deep is refused, not kept aside: it is no settings
+    // file this program wrote, and the user should see why the run stopped.
+    if (decodeError.As<jsontext::NestingError>()) throw base::Stop(Path() + ": " + decodeError.Message());
+    if (loaded.value().state != persistor::LoadState::kMalformed) {
+      data_ = std::move(fresh);
+      return;
+    }
+    // The file is not ours to lose: keep it beside the fresh one.
+    std::string target = platform::ResolveSymlinks(Path());
+    std::string aside = target + ".corrupt-" + utcStamp(clock_());
+    base::Err err = platform::RenameNoReplace(target, aside);
+    for (int n = 1; err && platform::IsExist(err) && n < 100; ++n) {
+      err = platform::RenameNoReplace(target, fmt::format("{}.corrupt-{}-{}", target, utcStamp(clock_()), n));
+    }
+    // Another run found the same file and moved it aside first: read what
+    // that run left instead.
+    if (err && platform::IsNotExist(err) && attempt < 3) continue;
+    if (err) throw base::Stop(err.Message());
+    data_ = json::object();
+    if (base::Err saveErr = persistor_.Save(pd(data_))) throw base::Stop(saveErr.Message());
+    return;
   }
-  if (err) throw base::Stop(err.Message());
-  data_ = json::object();
-  if (base::Err saveErr = persistor_.Save(file)) throw base::Stop(saveErr.Message());
 }
 
 base::Err pluginConfig::save() {

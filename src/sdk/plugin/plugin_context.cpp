@@ -19,6 +19,10 @@ namespace {
 // Cloud Foundry settings.
 constexpr const char* kEndpointInHostStoreSince = "0.1.1";
 
+// The lock file in the plug-in's directory that guards writes of the host
+// configuration file.
+constexpr const char* kHostLockName = "host-config.lock";
+
 class pluginContext : public PluginContext {
  public:
   pluginContext(std::string dir, std::shared_ptr<coreconfig::ReadWriter> store, TokenRequester requestTokens)
@@ -84,8 +88,7 @@ class pluginContext : public PluginContext {
     base::Result<IAMTokens> tokens = requestTokens_(request);
     if (!tokens.ok()) return tokens.error();
     std::string token = fmt::format("{} {}", tokens.value().TokenType, tokens.value().AccessToken);
-    store_->SetIAMToken(token);
-    store_->SetIAMRefreshToken(tokens.value().RefreshToken);
+    store_->SetIAMTokens(token, tokens.value().RefreshToken);
     return token;
   }
 
@@ -115,9 +118,13 @@ std::shared_ptr<PluginContext> NewPluginContext(std::string pluginDir,
 }
 
 std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
+  std::string dir = confighelpers::PluginDir(pluginName);
+  // Runs of this plug-in serialise their writes of the host file through a
+  // lock file of their own; the host's file is never locked itself.
+  std::string lockPath = dir.empty() ? std::string() : (std::filesystem::path(dir) / kHostLockName).string();
   auto store = coreconfig::NewCoreConfig(
-      [](const base::Err& err) { throw base::Stop("configuration error: " + err.Message()); });
-  return NewPluginContext(confighelpers::PluginDir(pluginName), std::move(store), DefaultTokenRequester());
+      [](const base::Err& err) { throw base::Stop("configuration error: " + err.Message()); }, lockPath);
+  return NewPluginContext(std::move(dir), std::move(store), DefaultTokenRequester());
 }
 
 }  // namespace plugin

@@ -8,7 +8,8 @@ namespace plugin {
 
 namespace {
 
-// The host reads what arrives; a failed write is not reported.
+// A failed write stays in the stream's error state, which the process
+// entry checks before it reports success.
 void writeAll(const std::string& bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fflush(stdout);

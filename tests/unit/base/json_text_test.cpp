@@ -100,3 +100,99 @@ TEST(JSONText, ParseRejectsWhatIsNotJSON) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text the host (or a damaged disk) may leave: every readable value is kept.
+TEST(JSONText, LenientParseKeepsEveryReadableValue) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string written;  // the value written back compactly
+  };
+  const Case cases[] = {
+      {"invalid byte",
+       "{\"n\": \"a\xff"
+       "b\", \"l\": \"fr_FR\"}",
+       "{\"l\":\"fr_FR\",\"n\":\"a\xEF\xBF\xBD"
+       "b\"}"},
+      {"truncated sequence", "[\"\xE2\x82\"]", "[\"\xEF\xBF\xBD\xEF\xBF\xBD\"]"},
+      {"lone high surrogate", R"(["\ud800"])", "[\"\xEF\xBF\xBD\"]"},
+      {"high then no low", R"(["\ud800\u0041"])",
+       "[\"\xEF\xBF\xBD"
+       "A\"]"},
+      {"lone low surrogate", R"(["\udc00x"])", "[\"\xEF\xBF\xBDx\"]"},
+      {"pair", R"(["\ud83d\ude00"])", "[\"\xF0\x9F\x98\x80\"]"},
+      {"escaped backslash before u", R"(["\\ud800"])", R"(["\\ud800"])"},
+      {"number beyond a double", R"({"a": 1e400, "b": -2E+999, "c": 2})", R"({"a":null,"b":null,"c":2})"},
+      {"number below a double", R"([1e-400, 0.0e999])", "[0,0]"},
+      {"negative zero", R"([-0, -0.0, 0])", "[-0,-0,0]"},
+      {"large numbers", R"([1e23, 123456789012345678901, 18446744073709551615])",
+       "[1e+23,123456789012345680000,18446744073709551615]"},
+      {"strings are not scanned as values", R"({"s": "-0 1e400 [[[ {"})", R"({"s":"-0 1e400 [[[ {"})"},
+  };
+  for (const Case& c : cases) {
+    base::Result<json> v = jsontext::ParseLenient(c.in);
+    ASSERT_TRUE(v.ok()) << c.name << ": " << v.error().Message();
+    EXPECT_EQ(jsontext::MarshalCompact(nlohmann::ordered_json(v.value())), c.written) << c.name;
+  }
+}
+
+TEST(JSONText, NestingBeyondTheBoundIsRefusedBeforeParsing) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(jsontext::ParseLenient(nested(jsontext::kMaxDepth)).ok());
+  for (int depth : {jsontext::kMaxDepth + 1, 200000}) {
+    base::Result<json> v = jsontext::ParseLenient(nested(depth));
+    ASSERT_FALSE(v.ok()) << depth;
+    EXPECT_NE(v.error().As<jsontext::NestingError>(), nullptr) << v.error().Message();
+    EXPECT_EQ(v.error().Message(), "nested deeper than 1000 levels");
+  }
+  // Brackets inside strings are text, not nesting.
+  EXPECT_TRUE(jsontext::ParseLenient("[\"" + std::string(5000, '[') + "\"]").ok());
+}
+
+TEST(JSONText, PlainNumbersUseTheShortestDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {1e23, "100000000000000000000000"},
+      {1.2345678901234567e20, "123456789012345670000"},
+      {-1.5, "-1.5"},
+      {123.456, "123.456"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(jsontext::FormatPlainFloat(in), want) << in;
+  EXPECT_EQ(jsontext::FormatPlainFloat(5e-324), "0." + std::string(323, '0') + "5");
+  EXPECT_EQ(jsontext::FormatJSONFloat(1.2345678901234567e20), "123456789012345670000");
+}
+
+}  // namespace
+
+namespace {
+
+// The writer keeps open containers on a stack of its own: a value nested
+// deeper than any call stack still comes out whole.
+TEST(JSONText, WriterFollowsAnyNestingDepth) {
+  constexpr int kDepth = 200000;
+  ordered_json v = ordered_json::array();
+  for (int i = 0; i < kDepth; ++i) {
+    ordered_json outer = ordered_json::object();
+    outer["k"] = std::move(v);
+    v = std::move(outer);
+  }
+  std::string want;
+  for (int i = 0; i < kDepth; ++i) want += "{\"k\":";
+  want += "[]" + std::string(kDepth, '}');
+  EXPECT_EQ(jsontext::MarshalCompact(v), want);
+  EXPECT_EQ(jsontext::Marshal(json::parse(R"({"a": [1, {"b": []}, {}], "c": {"d": null}})")), R"({
+  "a": [
+    1,
+    {
+      "b": []
+    },
+    {}
+  ],
+  "c": {
+    "d": null
+  }
+})");
+}
+
+}  // namespace

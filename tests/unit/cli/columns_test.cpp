@@ -27,3 +27,17 @@ TEST(AlignColumns, AlignsLaterColumnsWithinTheRunsThatHaveThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cell count chosen by outside input (a host command name full of tabs)
+// is followed without a call per column.
+TEST(AlignColumns, AnyNumberOfColumnsIsAligned) {
+  constexpr size_t kTabs = 300000;
+  std::string text = std::string(kTabs, '\t') + "end\n" + std::string(kTabs, '\t') + "x";
+  std::string out = cli::AlignColumns(text);
+  // Every column is empty on both lines, so each is padded to two blanks.
+  EXPECT_EQ(out, std::string(2 * kTabs, ' ') + "end\n" + std::string(2 * kTabs, ' ') + "x");
+}
+
+}  // namespace

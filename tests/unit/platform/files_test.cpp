@@ -1,9 +1,12 @@
 #include "platform/files.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <map>
 
@@ -65,7 +68,7 @@ TEST(Files, ReplaceLeavesOnlyTheNewContentAndNoTemporaryFile) {
   ::chmod(path.c_str(), 0644);
   ASSERT_FALSE(platform::WriteFileAtomic(path, "new"));
   EXPECT_EQ(ReadFile(path), "new");
-  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(modeOf(path), 0644u);
   EXPECT_EQ(entries(tmp.Path()), std::vector<std::string>{"config.json"});
 }
 
@@ -154,9 +157,100 @@ TEST(Home, WindowsRulePrefersDriveAndPathThenProfile) {
   }
 }
 
-TEST(Home, PosixUsesHOME) {
-  testsupport::ScopedEnv home("HOME", "/home/ann");
-  EXPECT_EQ(platform::UserHomeDir(), "/home/ann");
+TEST(Home, PosixUsesHOMEThenTheUserDatabase) {
+  {
+    testsupport::ScopedEnv home("HOME", "/home/ann");
+    EXPECT_EQ(platform::UserHomeDir(), "/home/ann");
+  }
+  struct passwd* pw = ::getpwuid(::geteuid());
+  ASSERT_NE(pw, nullptr);
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    testsupport::ScopedEnv home("HOME", value);
+    EXPECT_EQ(platform::UserHomeDir(), pw->pw_dir) << (value ? "empty" : "unset");
+  }
+}
+
+TEST(Files, DirectoryDepthIsTheSystemsNotTheStacks) {
+  TempDir tmp;
+  // Every level of a deep path is made.
+  std::string deep = tmp.Path();
+  for (int i = 0; i < 300; ++i) deep += "/d";
+  ASSERT_FALSE(platform::MakeDirs(deep));
+  EXPECT_TRUE(fs::is_directory(deep));
+  // Far deeper than that: refused at once with the system's own error.
+  std::string deeper = tmp.Path();
+  for (int i = 0; i < 50000; ++i) deeper += "/d";
+  base::Err err = platform::MakeDirs(deeper);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.As<platform::FileError>()->Errno(), ENAMETOOLONG);
+  // A umask that takes every bit still leaves the owner's.
+  ScopedUmask um(0777);
+  ASSERT_FALSE(platform::MakeDirs(tmp.Join("x/y")));
+  EXPECT_EQ(modeOf(tmp.Join("x")), 0700u);
+  EXPECT_EQ(modeOf(tmp.Join("x/y")), 0700u);
+}
+
+TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
+  TempDir tmp;
+  ASSERT_EQ(::mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", tmp.Join("zero"));
+  fs::create_directory(tmp.Join("dir"));
+  WriteFile(tmp.Join("big"), std::string(101, 'x'));
+  WriteFile(tmp.Join("fits"), std::string(100, 'x'));
+  const std::pair<std::string, std::string> cases[] = {
+      {"fifo", "not a regular file"},
+      {"zero", "not a regular file"},
+      {"dir", "not a regular file"},
+      {"big", "larger than 100 bytes"},
+  };
+  for (const auto& [name, why] : cases) {
+    base::Result<std::string> r = platform::ReadFile(tmp.Join(name), 100);
+    ASSERT_FALSE(r.ok()) << name;
+    EXPECT_EQ(r.error().Message(), "read " + tmp.Join(name) + ": " + why);
+  }
+  EXPECT_EQ(platform::ReadFile(tmp.Join("fits"), 100).value_or(""), std::string(100, 'x'));
+}
+
+// A save made as another user (root, say) must hand the user back a file
+// they can still use; a file the user made read-only is not replaced.
+TEST(Files, ReplacementKeepsOwnerGroupAndMode) {
+  TempDir tmp;
+  std::string path = tmp.Join("config.json");
+  for (mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0600}}) {
+    WriteFile(path, "old");
+    ::chmod(path.c_str(), mode);
+    ASSERT_FALSE(platform::WriteFileAtomic(path, "new"));
+    EXPECT_EQ(modeOf(path), mode);
+  }
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_FALSE(platform::WriteFileAtomic(path, "as root"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(ReadFile(path), "as root");
+  }
+
+  auto outcome = testsupport::RunUnprivileged([]() -> std::string {
+    TempDir own;
+    std::string p = own.Join("config.json");
+    WriteFile(p, "kept");
+    ::chmod(p.c_str(), 0400);
+    base::Err w = platform::WriteFileAtomic(p, "new");
+    if (!platform::IsPermissionError(w)) return "replacing a 0400 file: " + w.Message();
+    if (w.Message() != "open " + p + ": permission denied") return "message: " + w.Message();
+    if (ReadFile(p) != "kept") return "content changed";
+    // A failed first save names the file the user knows, not a temporary one.
+    ::chmod(own.Path().c_str(), 0500);
+    base::Err c = platform::WriteFileAtomic(own.Join("new.json"), "{}");
+    ::chmod(own.Path().c_str(), 0700);
+    if (c.Message() != "open " + own.Join("new.json") + ": permission denied")
+      return "message: " + c.Message();
+    return "";
+  });
+  if (!outcome.ran) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(outcome.failure, "");
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "sdk/terminal/colors.h"
 #include "support/fake_context.h"
@@ -41,6 +46,23 @@ TEST_F(RunTest, ATextStopIsPrintedOnStandardOutputWithStatusOne) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(run({"logging"}), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "configuration error: denied\n");
+}
+
+// A library's exception (memory, a conversion, a JSON type) ends the run the
+// way a stop does, never with a core dump.
+TEST_F(RunTest, OtherExceptionsAreReportedLikeAStop) {
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[] { throw std::bad_alloc(); }, "std::bad_alloc\n"},
+      {[] { throw std::invalid_argument("stoi"); }, "stoi\n"},
+      {[] { (void)nlohmann::json("text").get<int>(); },
+       "[json.exception.type_error.302] type must be number, but is string\n"},
+  };
+  for (const auto& [raise, printed] : cases) {
+    ctx.onLocale = raise;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"logging"}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), printed);
+  }
 }
 
 TEST_F(RunTest, UsageErrorWhosePrinterFailsReportsTwice) {

@@ -40,12 +40,6 @@ std::string translationIn(const std::string& locale, const std::string& id) {
   throw std::runtime_error("no entry " + id);
 }
 
-TEST(Locale, NormailizeReplacesOnlyTheFirstDashAndLowerCases) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"zh-TW", "zh_tw"}, {"zh-Hant-TW", "zh_hant-tw"}, {"de_DE", "de_de"}, {"EN-us", "en_us"}, {"", ""}};
-  for (const auto& [in, want] : cases) EXPECT_EQ(i18n::normailizeLocale(in), want) << in;
-}
-
 TEST(Locale, SupportedLocaleMatchesCatalogNamesAndAliases) {
   const std::pair<std::string, std::string> cases[] = {
       {"de-de", "de_DE"},   {"zh-hans", "zh_Hans"},
@@ -88,8 +82,16 @@ TEST(Locale, ChooseLocalePrefersTheHostThenTheSystemThenEnglish) {
       {"", "", "", "en_US"},
       // A host locale that names no catalog is treated like an empty one.
       {"sv_SE", "ja-JP", "ja", "ja_JP"},
-      {"fr-FR", "ko-KR", "ko", "ko_KR"},
       {"../../etc", "", "", "en_US"},
+      // Any spelling of a catalog's locale chooses it, as the shared
+      // translator would: other letter case, "-", a codeset, a region.
+      {"fr-FR", "ko-KR", "ko", "fr_FR"},
+      {"fr_fr", "ko-KR", "ko", "fr_FR"},
+      {"de_DE.UTF-8", "ko-KR", "ko", "de_DE"},
+      {"de_AT", "ko-KR", "ko", "de_DE"},
+      {"zh_HK", "ko-KR", "ko", "zh_Hant"},
+      {"zh_Hant_TW", "ko-KR", "ko", "zh_Hant"},
+      {"ZH", "ko-KR", "ko", "zh_Hans"},
   };
   for (const Case& c : cases) {
     FakeDetector d(c.sysLocale, c.sysLanguage);

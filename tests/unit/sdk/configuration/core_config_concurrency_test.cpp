@@ -1,11 +1,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/lock.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -56,6 +60,72 @@ TEST(CoreConfigConcurrency, TwentyWritersLeaveAValidFileWithEveryKey) {
     std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "config.json" || name == "config.json.cf.json") << "left behind: " << name;
   }
+}
+
+// Runs of this program refresh tokens while another writer keeps changing a
+// key of its own (Region, as the host does when the user targets a region).
+// Neither side's last change may be lost: each write applies only its own
+// keys to the file as it is at that moment.
+TEST(CoreConfigConcurrency, ConcurrentChangesOfOtherKeysSurviveTokenWrites) {
+  testsupport::TempDir tmp;
+  const std::string path = tmp.Join("config.json");
+  const std::string lockPath = tmp.Join("plugin/host-config.lock");
+  std::filesystem::create_directories(tmp.Join("plugin"));
+  testsupport::WriteFile(path,
+                         R"({"IAMToken": "Bearer start", "IAMRefreshToken": "r", "Region": "region-start"})");
+
+  constexpr int kWriters = 6;
+  constexpr int kRounds = 25;
+  const std::string rounds = std::to_string(kRounds);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kWriters; ++i) {
+    std::string id = std::to_string(i);
+    std::vector<char*> argv = {const_cast<char*>(SV_TOKEN_WRITER),  const_cast<char*>(path.c_str()),
+                               const_cast<char*>(id.c_str()),       const_cast<char*>(rounds.c_str()),
+                               const_cast<char*>(lockPath.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, SV_TOKEN_WRITER, nullptr, nullptr, argv.data(), environ), 0);
+    pids.push_back(pid);
+  }
+
+  // The other writer rewrites the file in place, as the host does. It takes
+  // the same lock, so that whether a change survives never depends on the
+  // timing of the test.
+  std::atomic<bool> writersDone = false;
+  std::string lastRegion;
+  std::thread other([&] {
+    // It stops while the token writers still run, so that a writer that
+    // wrote from what it read before the last change would revert it.
+    for (int i = 0; i < 15 && !writersDone; ++i) {
+      auto held = platform::FileLock::Acquire(lockPath);
+      ASSERT_TRUE(held.ok()) << held.error().Message();
+      json j = json::parse(testsupport::ReadFile(path));
+      lastRegion = "region-" + std::to_string(i);
+      j["Region"] = lastRegion;
+      std::ofstream(path, std::ios::trunc) << j.dump(2);
+      held = platform::FileLock();
+      // A host writes now and then, not without pause: a reader that finds
+      // the file half-written reads again a moment later and must find it
+      // whole.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (pid_t pid : pids) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+  }
+  writersDone = true;
+  other.join();
+
+  json after = json::parse(testsupport::ReadFile(path));
+  EXPECT_EQ(after["Region"], lastRegion);
+  // The last token write is some writer's last round, both tokens from it.
+  std::string token = after["IAMToken"];
+  ASSERT_TRUE(token.starts_with("Bearer token-")) << token;
+  std::string suffix = token.substr(std::string("Bearer token-").size());
+  EXPECT_TRUE(suffix.ends_with("-" + std::to_string(kRounds - 1))) << suffix;
+  EXPECT_EQ(after["IAMRefreshToken"], "refresh-" + suffix);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,7 @@ TEST(CoreConfig, TokenWriteBackKeepsEveryKeyInByteOrder) {
   },
   "Ärger": null
 })");
-  EXPECT_EQ(modeOf(tmp.Join("home/config.json")), 0600u);
+  EXPECT_EQ(modeOf(tmp.Join("home/config.json")), 0644u) << "the write keeps the file's permission bits";
   EXPECT_EQ(store->IAMToken(), "Bearer new");
 }
 
@@ -273,6 +274,123 @@ TEST(CoreConfig, WholeRecordWritesStampTheVersionAndKeepUnknownKeys) {
   store->ClearSession();
   EXPECT_EQ(store->IAMToken(), "");
   EXPECT_TRUE(rec.errors.empty());
+}
+
+// One bad byte or a lone surrogate (say in the account's name) must not hide
+// the rest of the file: the user would appear logged out.
+TEST(CoreConfig, UnreadableTextInOneValueKeepsEveryOtherField) {
+  TempDir tmp;
+  WriteFile(tmp.Join("home/config.json"),
+            "{\"Account\": {\"GUID\": \"acc\", \"Name\": \"Jos\xe9\"}, \"Owner\": \"\\ud800\", "
+            "\"IAMToken\": \"Bearer t\", \"Locale\": \"fr_FR\", \"APIEndpoint\": \"https://api.example\", "
+            "\"Huge\": 1e999}");
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  EXPECT_EQ(store->IAMToken(), "Bearer t");
+  EXPECT_EQ(store->Locale(), "fr_FR");
+  EXPECT_EQ(store->APIEndpoint(), "https://api.example");
+  EXPECT_EQ(store->CurrentAccount().GUID, "acc");
+  EXPECT_EQ(store->CurrentAccount().Name, "Jos\xEF\xBF\xBD");
+  EXPECT_TRUE(rec.errors.empty()) << rec.errors[0];
+}
+
+// The host (or another run) changes the file between our load and our
+// write: the write applies only our change to what the file holds then.
+TEST(CoreConfig, WritesApplyOnlyTheirChangeToTheFileAsItIsNow) {
+  TempDir tmp;
+  WriteFile(tmp.Join("home/config.json"), kLoggedIn);
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  ASSERT_EQ(store->CurrentRegion().Name, "us-south");
+  json changed = json::parse(kLoggedIn);
+  changed["Region"] = "eu-de";
+  changed["HostAdded"] = 1;
+  WriteFile(tmp.Join("home/config.json"), changed.dump());
+
+  store->SetIAMTokens("Bearer new", "new-refresh");
+  json after = json::parse(ReadFile(tmp.Join("home/config.json")));
+  EXPECT_EQ(after["Region"], "eu-de");
+  EXPECT_EQ(after["HostAdded"], 1);
+  EXPECT_EQ(after["IAMToken"], "Bearer new");
+  EXPECT_EQ(after["IAMRefreshToken"], "new-refresh");
+  EXPECT_EQ(store->CurrentRegion().Name, "eu-de") << "the store answers with what it wrote";
+
+  changed = after;
+  changed["RegionID"] = "eu-de-1";
+  WriteFile(tmp.Join("home/config.json"), changed.dump());
+  store->SetLocale("ja_JP");  // a whole-record write
+  after = json::parse(ReadFile(tmp.Join("home/config.json")));
+  EXPECT_EQ(after["RegionID"], "eu-de-1");
+  EXPECT_EQ(after["Locale"], "ja_JP");
+  EXPECT_EQ(after["IAMToken"], "Bearer new");
+  EXPECT_TRUE(rec.errors.empty());
+}
+
+// The host writes in place, so a read may find its file half-written. That
+// read is never merged from: the write is refused and the store still
+// answers with what it knew.
+TEST(CoreConfig, HalfWrittenFileIsNeverMergedFrom) {
+  TempDir tmp;
+  WriteFile(tmp.Join("home/config.json"), kLoggedIn);
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  ASSERT_EQ(store->IAMToken(), "Bearer old");
+  const std::string half = std::string(kLoggedIn).substr(0, 60);
+  WriteFile(tmp.Join("home/config.json"), half);
+  store->SetIAMToken("Bearer new");
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.errors[0],
+            tmp.Join("home/config.json") + " is not a readable JSON object; it was left unchanged");
+  EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), half);
+  EXPECT_EQ(store->IAMToken(), "Bearer old");
+  EXPECT_EQ(store->CurrentRegion().Name, "us-south");
+}
+
+TEST(CoreConfig, NumbersAreWrittenBackInTheirShortestForm) {
+  TempDir tmp;
+  WriteFile(tmp.Join("home/config.json"),
+            R"({"A": 1e23, "B": -0, "C": 0.1, "D": 21600000000000, "E": 1.5e-7, "HTTPTimeout": -0})");
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  EXPECT_EQ(store->HTTPTimeout(), 0);
+  store->SetIAMToken("t");
+  EXPECT_TRUE(rec.errors.empty()) << rec.errors[0];
+  EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), R"({
+  "A": 1e+23,
+  "B": -0,
+  "C": 0.1,
+  "D": 21600000000000,
+  "E": 1.5e-7,
+  "HTTPTimeout": -0,
+  "IAMToken": "t"
+})");
+}
+
+TEST(CoreConfig, LoadFailuresNameTheFileAndSayWhatIsWrong) {
+  TempDir tmp;
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> make;
+    std::string want;  // after the path
+  };
+  const Case cases[] = {
+      {"deep",
+       [](const std::string& p) { WriteFile(p, std::string(100000, '[') + std::string(100000, ']')); },
+       ": nested deeper than 1000 levels"},
+      {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, ": not a regular file"},
+      {"endless", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       ": not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string path = tmp.Join(c.name + "/config.json");
+    std::filesystem::create_directories(tmp.Join(c.name));
+    c.make(path);
+    Recorder rec;
+    auto store = coreconfig::NewCoreConfigFromPath(path, tmp.Join(c.name + "/cf.json"), rec.Handler());
+    EXPECT_FALSE(store->IsLoggedIn());
+    ASSERT_FALSE(rec.errors.empty()) << c.name;
+    EXPECT_EQ(rec.errors[0], (c.name == "deep" ? path : "read " + path) + c.want) << c.name;
+  }
 }
 
 TEST(CoreConfig, PluginReposMatchIgnoringCase) {

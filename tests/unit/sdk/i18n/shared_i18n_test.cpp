@@ -74,8 +74,6 @@ TEST_F(SharedI18n, InitSharedSetsTheProcessWideFunction) {
 }
 
 TEST_F(SharedI18n, CatalogKeysAndAssetNames) {
-  EXPECT_EQ(sdki18n::normalizeLocale("i18n/resources/zh_Hans.all.json"), "zh-hans");
-  EXPECT_EQ(sdki18n::normalizeLocale("i18n/resources/en_US.all.json"), "en-us");
   const std::map<std::string, std::string> want = {
       {"de-de", "i18n/resources/de_DE.all.json"},     {"en-us", "i18n/resources/en_US.all.json"},
       {"es-es", "i18n/resources/es_ES.all.json"},     {"fr-fr", "i18n/resources/fr_FR.all.json"},

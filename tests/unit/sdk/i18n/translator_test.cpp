@@ -14,6 +14,14 @@ TEST(Translator, LanguageKeyComesFromTheCatalogName) {
   for (const auto& [name, key] : cases) EXPECT_EQ(translator::LanguageKey(name), key) << name;
 }
 
+TEST(Translator, NormalizeLocaleDropsTheCodesetAndFoldsCaseAndSeparators) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"de_DE.UTF-8", "de-de"},     {"fr-FR", "fr-fr"},      {"fr_fr", "fr-fr"},   {"DE_de", "de-de"},
+      {"zh_Hant_TW", "zh-hant-tw"}, {"de_DE@euro", "de-de"}, {" en_US ", "en-us"}, {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(translator::NormalizeLocale(in), want) << in;
+}
+
 TEST(Translator, TranslatesFoundIdsAndFallsBackToTheIdOtherwise) {
   translator::Translator t;
   ASSERT_FALSE(t.AddCatalog("src", "fr_FR.all.json",
@@ -86,6 +94,18 @@ TEST(Translator, ParsesLocaleTextsIntoLanguageTags) {
       {"", {}},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(translator::ParseLanguageTags(text), want) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A host Locale may hold any number of tags; repeats are dropped, first
+// occurrence kept, however many there are.
+TEST(Translator, ParseLanguageTagsDropsRepeatsOfALongList) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += (i % 3 == 0 ? "de_DE," : i % 3 == 1 ? "fr," : "DE-de;");
+  EXPECT_EQ(translator::ParseLanguageTags(text), (std::vector<std::string>{"de-de", "fr"}));
 }
 
 }  // namespace

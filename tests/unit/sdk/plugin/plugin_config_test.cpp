@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,64 @@ TEST(PluginConfig, ContentThatIsNotAnObjectIsKeptAside) {
   EXPECT_EQ(ReadFile(tmp.Join("config.json.corrupt-20240102T030405Z-1")), "second");
 }
 
+// Several runs find the same broken file; the ones that lose the race to
+// move it aside read what the winner left and go on.
+TEST(PluginConfig, LosingTheRaceToMoveABrokenFileAsideIsNoFailure) {
+  TempDir tmp;
+  std::string path = tmp.Join("config.json");
+  WriteFile(path, "broken");
+  bool movedByOther = false;
+  // The clock is read just before the move: the other run moves the file
+  // first, and writes the fresh one a moment later.
+  auto clock = [&] {
+    if (!movedByOther) {
+      movedByOther = true;
+      std::filesystem::rename(path, tmp.Join("config.json.corrupt-other"));
+    }
+    return std::chrono::system_clock::time_point(std::chrono::seconds(1704164645));
+  };
+  pluginConfig config(path, clock);
+  EXPECT_FALSE(config.Exists("k"));
+  EXPECT_EQ(ReadFile(path), "{}");
+  EXPECT_EQ(ReadFile(tmp.Join("config.json.corrupt-other")), "broken");
+  EXPECT_FALSE(std::filesystem::exists(tmp.Join("config.json.corrupt-20240102T030405Z")));
+}
+
+TEST(PluginConfig, FilesThatCannotBeSettingsStopTheRunAndSayWhy) {
+  TempDir tmp;
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> make;
+    std::string want;  // the stop's text, after the path
+  };
+  const Case cases[] = {
+      {"deep", [](const std::string& p) { WriteFile(p, "{\"k\": " + std::string(100000, '[') + "}"); },
+       ": nested deeper than 1000 levels"},
+      {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, ": not a regular file"},
+      {"endless", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       ": not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string path = tmp.Join(c.name + "/config.json");
+    std::filesystem::create_directories(tmp.Join(c.name));
+    c.make(path);
+    pluginConfig config(path);
+    try {
+      config.Set("k", "v");
+      ADD_FAILURE() << c.name << ": no stop";
+    } catch (const base::Stop& s) {
+      EXPECT_EQ(s.Text(), (c.name == "deep" ? path : "read " + path) + c.want);
+    }
+  }
+  // Text in a value that is not UTF-8 loses only that text's bad bytes.
+  WriteFile(tmp.Join("lenient.json"), "{\"a\": \"x\xff\", \"b\": \"\\udc00\", \"c\": 1e999, \"d\": 2}");
+  pluginConfig lenient(tmp.Join("lenient.json"));
+  EXPECT_EQ(lenient.GetString("a").value, "x\xEF\xBF\xBD");
+  EXPECT_EQ(lenient.GetString("b").value, "\xEF\xBF\xBD");
+  EXPECT_FALSE(lenient.Exists("c"));
+  EXPECT_EQ(lenient.GetInt("d").value, 2);
+}
+
 TEST(PluginConfig, SavedFileIsSortedIndentedAndEscaped) {
   TempDir tmp;
   std::string path = tmp.Join("config.json");
@@ -274,7 +333,7 @@ TEST(PluginConfig, FailedSaveKeepsTheValueInMemoryAndSaysWhy) {
   std::filesystem::create_directory(path);  // nothing can be renamed over it
   base::Err err = config.Set("k", "v");
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.Message().rfind("Unable to save plugin config: rename ", 0), 0u) << err.Message();
+  EXPECT_EQ(err.Message(), "Unable to save plugin config: open " + path + ": is a directory");
   EXPECT_EQ(config.GetString("k").value, "v");
 }
 

@@ -1,0 +1,32 @@
+// An advisory lock between processes of this program, held on a lock file
+// for as long as the handle lives. Programs that do not take it are not
+// stopped by it.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+namespace platform {
+
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+  // Waits for the exclusive lock on the file, creating it (0600) when
+  // missing. The file's content is never used.
+  static base::Result<FileLock> Acquire(const std::string& path);
+
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace platform
