@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/app.h"
 #include "plugin/plugin.h"
 #include "plugin/version.h"
 #include "sdk/plugin/start.h"
@@ -24,7 +25,7 @@ int Main(int argc, char** argv) {
       // keeps its length and the framework sees the typed words before it.
       std::vector<std::string> rewritten{args[0]};
       rewritten.insert(rewritten.end(), args.begin() + 2, args.end());
-      rewritten.push_back(std::string("--") + "generate-bash-completion");
+      rewritten.push_back(cli::kCompletionFlag);
       args = std::move(rewritten);
     }
     plugin::CsPlugin p;

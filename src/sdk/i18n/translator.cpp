@@ -114,9 +114,4 @@ void Translator::Reset() {
   sources_.clear();
 }
 
-Translator& Default() {
-  static Translator t;
-  return t;
-}
-
 }  // namespace translator

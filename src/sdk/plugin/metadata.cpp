@@ -55,7 +55,7 @@ Json commandJSON(const Command& c) {
 }
 
 std::string readableList(const OptionalList& l) {
-  return "[" + (l ? strs::Join(*l, " ") : std::string()) + "]";
+  return strs::Concat({"[", l ? strs::Join(*l, " ") : std::string(), "]"});
 }
 
 std::string readable(const Namespace& n) {
@@ -81,7 +81,7 @@ std::string readableRecords(const std::optional<std::vector<T>>& l) {
   if (l) {
     for (const T& x : *l) parts.push_back(readable(x));
   }
-  return "[" + strs::Join(parts, " ") + "]";
+  return strs::Concat({"[", strs::Join(parts, " "), "]"});
 }
 
 std::vector<std::string> nameAndAliases(const std::string& name, const OptionalList& aliases) {
