@@ -11,17 +11,10 @@ set(SV_STAGE_REPO_PREFIX "https://plugins.test.cloud.nimbra.example" CACHE STRIN
 set(SV_IAM_CLIENT_ID "nimbra" CACHE STRING "token refresh client id (default of the iam-client-id setting)")
 set(SV_IAM_CLIENT_SECRET "nimbra" CACHE STRING "token refresh client secret (default of the iam-client-secret setting)")
 
-function(sv_apply_settings target)
-  list(GET SV_STAGING_HOST_FRAGMENTS 0 _frag0)
-  list(GET SV_STAGING_HOST_FRAGMENTS 1 _frag1)
-  target_compile_definitions(${target} PRIVATE
-    SV_PROD_API_ENDPOINT="${SV_PROD_API_ENDPOINT}"
-    SV_TEST_API_ENDPOINT="${SV_TEST_API_ENDPOINT}"
-    SV_STAGING_FRAGMENT_0="${_frag0}"
-    SV_STAGING_FRAGMENT_1="${_frag1}"
-    SV_PLUGIN_REPO_URL="${SV_PLUGIN_REPO_URL}"
-    SV_PROD_REPO_PREFIX="${SV_PROD_REPO_PREFIX}"
-    SV_STAGE_REPO_PREFIX="${SV_STAGE_REPO_PREFIX}"
-    SV_IAM_CLIENT_ID="${SV_IAM_CLIENT_ID}"
-    SV_IAM_CLIENT_SECRET="${SV_IAM_CLIENT_SECRET}")
+# Only build_settings.cpp sees the values, so changing one recompiles that
+# file alone. The staging fragments may be any number of entries.
+function(sv_apply_settings source)
+  list(JOIN SV_STAGING_HOST_FRAGMENTS "," _fragments)
+  set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS
+    "SV_PROD_API_ENDPOINT=\"${SV_PROD_API_ENDPOINT}\";SV_TEST_API_ENDPOINT=\"${SV_TEST_API_ENDPOINT}\";SV_STAGING_FRAGMENTS=\"${_fragments}\";SV_PLUGIN_REPO_URL=\"${SV_PLUGIN_REPO_URL}\";SV_PROD_REPO_PREFIX=\"${SV_PROD_REPO_PREFIX}\";SV_STAGE_REPO_PREFIX=\"${SV_STAGE_REPO_PREFIX}\";SV_IAM_CLIENT_ID=\"${SV_IAM_CLIENT_ID}\";SV_IAM_CLIENT_SECRET=\"${SV_IAM_CLIENT_SECRET}\"")
 endfunction()

@@ -8,8 +8,18 @@ std::string_view ProdAPIEndpoint() {
 std::string_view TestAPIEndpoint() {
   return SV_TEST_API_ENDPOINT;
 }
-std::array<std::string_view, 2> StagingHostFragments() {
-  return {SV_STAGING_FRAGMENT_0, SV_STAGING_FRAGMENT_1};
+std::vector<std::string_view> StagingHostFragments() {
+  // The build joins the list with ","; a host name holds none.
+  std::vector<std::string_view> out;
+  std::string_view all = SV_STAGING_FRAGMENTS;
+  while (!all.empty()) {
+    size_t comma = all.find(',');
+    std::string_view one = all.substr(0, comma);
+    if (!one.empty()) out.push_back(one);
+    if (comma == std::string_view::npos) break;
+    all.remove_prefix(comma + 1);
+  }
+  return out;
 }
 std::string_view PluginRepoURL() {
   return SV_PLUGIN_REPO_URL;

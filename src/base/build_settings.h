@@ -2,15 +2,16 @@
 // run time through the per-plug-in setting lookup.
 #pragma once
 
-#include <array>
 #include <string_view>
+#include <vector>
 
 namespace buildsettings {
 
 std::string_view ProdAPIEndpoint();
 std::string_view TestAPIEndpoint();
-// Fragments of an endpoint URL that mark a staging (non-production) cloud.
-std::array<std::string_view, 2> StagingHostFragments();
+// Fragments of an endpoint URL that mark a staging (non-production) cloud,
+// in the order the build lists them.
+std::vector<std::string_view> StagingHostFragments();
 std::string_view PluginRepoURL();
 std::string_view ProdRepoPrefix();
 std::string_view StageRepoPrefix();

@@ -58,20 +58,28 @@ Err Make(A&&... args) {
   return Err(std::make_shared<T>(std::forward<A>(args)...));
 }
 
-// A value or an error.
+// A value or an error, never neither: a result made from an empty error
+// holds an error that says so. Asking an error result for its value throws
+// std::logic_error (a programming error, not a condition to handle).
 template <class T>
 class Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
-  Result(Err err) : err_(std::move(err)) {}      // NOLINT: implicit on purpose
+  Result(Err err) : err_(std::move(err)) {       // NOLINT: implicit on purpose
+    if (!err_) err_ = NewError("a result was made from an empty error");
+  }
 
-  bool ok() const { return !err_; }
+  bool ok() const { return value_.has_value(); }
   const Err& error() const { return err_; }
-  T& value() { return *value_; }
-  const T& value() const { return *value_; }
+  T& value() { return checked(), *value_; }
+  const T& value() const { return checked(), *value_; }
   T value_or(T fallback) const { return ok() ? *value_ : std::move(fallback); }
 
  private:
+  void checked() const {
+    if (!value_) throw std::logic_error("the value of a failed result was used: " + err_.Message());
+  }
+
   std::optional<T> value_;
   Err err_;
 };

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "base/strings.h"
+
 namespace render {
 
 namespace {
@@ -142,10 +144,10 @@ std::string formatOne(char verb, const spec& sp, const Value& v) {
     case 'd':
       if (v.kind() == K::kInt) {
         int64_t n = v.integer();
-        return (sp.plus && n >= 0 ? "+" : sp.space && n >= 0 ? " " : "") + std::to_string(n);
+        return strs::Concat({sp.plus && n >= 0 ? "+" : sp.space && n >= 0 ? " " : "", std::to_string(n)});
       }
       if (v.kind() == K::kUint)
-        return (sp.plus ? "+" : sp.space ? " " : "") + std::to_string(v.unsignedInteger());
+        return strs::Concat({sp.plus ? "+" : sp.space ? " " : "", std::to_string(v.unsignedInteger())});
       return badVerb(verb, v);
     case 'f':
     case 'F': {
@@ -192,7 +194,7 @@ std::string Value::Detail() const {
       return Quote(text_);
     case Kind::kError: {
       if (const auto* d = err_->As<Detailed>()) return d->DetailedText();
-      return "&" + TypeName() + "{" + Quote(err_->Message()) + "}";
+      return strs::Concat({"&", TypeName(), "{", Quote(err_->Message()), "}"});
     }
     case Kind::kCustom:
       return render_(custom_, true);

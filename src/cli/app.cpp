@@ -98,13 +98,6 @@ base::Err runLeaf(Context& ctx, const Command& cmd, std::vector<std::string> arg
   base::Result<ParsedFlags> parsed = ParseFlags(cmd.Flags, args);
   if (!parsed.ok()) return base::Make<UsageError>(parsed.error().Message(), usage);
   if (parsed.value().help) return ShowCommandPage(cmd, app.Out());
-  for (const FlagPtr& f : cmd.Flags) {
-    auto* fields = dynamic_cast<const FlagFields*>(f.get());
-    if (fields && fields->Required && !parsed.value().values.count(f->Names().front()) &&
-        f->DefaultValue().empty()) {
-      return base::Make<UsageError>("Required flag \"" + f->Names().front() + "\" not set", usage);
-    }
-  }
   ctx.SetCommand(&cmd, std::move(parsed.value()));
   if (!cmd.Action) return {};
   return cmd.Action(ctx);
@@ -144,7 +137,6 @@ base::Err runLevel(const App& app, const Context* parent, const std::vector<std:
     sub.Name = app.Name + " " + cmd->Name;
     sub.Description = cmd->Description;
     sub.Commands = cmd->Subcommands;
-    sub.Meta = app.Meta;
     sub.CommandNotFound = app.CommandNotFound;
     sub.EnableBashCompletion = app.EnableBashCompletion;
     sub.Writer = app.Writer;

@@ -1,13 +1,10 @@
 // The command-line application: a name, a description and a list of
 // commands. A group command runs as a nested application whose name is the
-// parent's name followed by the group's; every level shares the metadata map
-// and the handlers.
+// parent's name followed by the group's; every level shares the handlers.
 #pragma once
 
-#include <any>
 #include <functional>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +17,6 @@ namespace cli {
 
 class Context;
 
-using Metadata = std::map<std::string, std::any>;
 using CommandNotFoundFunc = std::function<base::Err(Context&, const std::string&)>;
 
 // The hidden switch that asks for completion candidates instead of a run.
@@ -30,7 +26,6 @@ struct App {
   std::string Name;
   std::string Description;
   std::vector<Command> Commands;
-  std::shared_ptr<Metadata> Meta = std::make_shared<Metadata>();
   CommandNotFoundFunc CommandNotFound;
   bool EnableBashCompletion = false;
   std::ostream* Writer = nullptr;     // help pages and completion; standard output when null
@@ -62,14 +57,6 @@ class Context {
   std::string String(const std::string& name) const;
   bool Bool(const std::string& name) const;
   bool IsSet(const std::string& name) const;
-
-  template <class T>
-  T* MetadataValue(const std::string& key) const {
-    auto it = app_.Meta->find(key);
-    if (it == app_.Meta->end()) return nullptr;
-    T* const* p = std::any_cast<T*>(&it->second);
-    return p ? *p : nullptr;
-  }
 
   void SetCommand(const Command* c, ParsedFlags parsed) {
     command_ = c;

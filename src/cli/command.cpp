@@ -5,6 +5,11 @@
 
 namespace cli {
 
+std::string Command::UsageLine() const {
+  if (Usage.empty() && MakeUsage) return MakeUsage(*this);
+  return Usage;
+}
+
 std::vector<std::string> Command::Names() const {
   std::vector<std::string> out{Name};
   if (!ShortName.empty()) out.push_back(ShortName);

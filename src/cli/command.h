@@ -21,12 +21,15 @@ struct Command {
   std::string Description;  // one line, in listings and on the command's page
   std::string ArgsUsage;    // shown under the name on the command page when set
   std::string Category;
-  std::string Usage;  // the usage line
+  std::string Usage;  // the usage line; when empty, MakeUsage makes it on demand
+  std::function<std::string(const Command&)> MakeUsage;
   std::vector<FlagPtr> Flags;
   std::vector<Command> Subcommands;
   ActionFunc Action;
   bool Hidden = false;
 
+  // The usage line: Usage when set, else the one MakeUsage makes, else empty.
+  std::string UsageLine() const;
   // Name, then the short name, then the aliases.
   std::vector<std::string> Names() const;
   bool HasName(const std::string& name) const;

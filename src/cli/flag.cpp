@@ -1,5 +1,6 @@
 #include "cli/flag.h"
 
+#include "base/numbers.h"
 #include "base/strings.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -54,15 +55,9 @@ std::string BoolFlag::DefaultValue() const {
 }
 
 bool ParseBool(const std::string& text, bool* out) {
-  static const char* const kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
-  static const char* const kFalse[] = {"0", "f", "F", "false", "FALSE", "False"};
-  for (const char* t : kTrue) {
-    if (text == t) return *out = true, true;
-  }
-  for (const char* f : kFalse) {
-    if (text == f) return *out = false, true;
-  }
-  return false;
+  std::optional<bool> b = base::ParseBool(text);
+  if (b) *out = *b;
+  return b.has_value();
 }
 
 }  // namespace cli

@@ -9,7 +9,16 @@
 
 namespace cli {
 
-class Flag {
+// Marks the framework itself does not act on; a program reads them to build
+// its usage lines. A flag without them answers false or empty.
+struct FlagMarks {
+  bool Repeat = false;     // may be given several times
+  bool Require = false;    // shown without brackets and ahead of optional flags
+  std::string GroupID;     // the text before the first blank names an exclusive group
+  std::string TargetName;  // value name shown instead of the one derived from the name
+};
+
+class Flag : public FlagMarks {
  public:
   virtual ~Flag() = default;
   // The name field as defined ("force, f").
@@ -27,6 +36,9 @@ class Flag {
   // "--cluster value", "--force, -f": names with their dashes, and " value"
   // after a flag that takes one.
   std::string HelpName() const;
+
+  // Set by a program's own flag kinds that extend the framework's.
+  bool Extended = false;
 };
 
 using FlagPtr = std::shared_ptr<const Flag>;
@@ -35,9 +47,8 @@ using FlagPtr = std::shared_ptr<const Flag>;
 struct FlagFields {
   std::string Name;
   std::string Usage;
-  std::string EnvVar;     // comma-separated variable names; the first non-empty one wins
-  std::string FilePath;   // a file whose trimmed content is the value
-  bool Required = false;  // enforced by the framework
+  std::string EnvVar;    // comma-separated variable names; the first non-empty one wins
+  std::string FilePath;  // a file whose trimmed content is the value
   bool Hidden = false;
 };
 

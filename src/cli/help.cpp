@@ -120,7 +120,7 @@ base::Err ShowCommandPage(const Command& cmd, std::ostream& out) {
   if (!cmd.ShortName.empty()) p += "    " + tr("ALIAS:") + "\n    " + cmd.ShortName + "\n";
   p += "\n";
   p += tr("USAGE:") + "\n";
-  p += "        " + cmd.Usage + "\n";
+  p += "        " + cmd.UsageLine() + "\n";
   p += "    \n";
   if (!cmd.Flags.empty()) {
     p += tr("PARAMETERS:") + "\n";

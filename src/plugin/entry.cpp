@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/app.h"
 #include "plugin/plugin.h"
 #include "plugin/version.h"
 #include "sdk/plugin/start.h"
@@ -41,7 +42,7 @@ int run(int argc, char** argv) {
     // keeps its length and the framework sees the typed words before it.
     std::vector<std::string> rewritten{args[0]};
     rewritten.insert(rewritten.end(), args.begin() + 2, args.end());
-    rewritten.push_back(std::string("--") + "generate-bash-completion");
+    rewritten.push_back(cli::kCompletionFlag);
     args = std::move(rewritten);
   }
   plugin::CsPlugin p;

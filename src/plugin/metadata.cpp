@@ -1,8 +1,8 @@
 #include "plugin/metadata.h"
 
-#include "plugin/commands/flag.h"
 #include "plugin/commands/prep.h"
 #include "plugin/i18n/i18n.h"
+#include "plugin/names.h"
 
 namespace metadata {
 
@@ -16,7 +16,7 @@ plugin::OptionalList aliases(const cli::Command& c) {
 void getPluginCommandDefinition(const std::string& given, const std::vector<cli::Command>& cmds,
                                 std::vector<plugin::Namespace>& namespaces,
                                 std::vector<plugin::Command>& commands) {
-  const std::string path = given.empty() ? "sv" : given;
+  const std::string path = given.empty() ? std::string(plugin::kNamespace) : given;
   for (const cli::Command& c : cmds) {
     if (c.Subcommands.empty()) {
       commands.push_back(convertToPluginCommand(path, c));
@@ -40,7 +40,8 @@ plugin::Command convertToPluginCommand(const std::string& path, const cli::Comma
     plugin::Flag pf;
     pf.Name = f->GetName();
     pf.Description = f->GetUsage();
-    pf.HasValue = !(flag::IsBool(*f) && dynamic_cast<const flag::BoolFlag*>(f.get()) == nullptr);
+    // Only the framework's own boolean takes no value in the host's view.
+    pf.HasValue = f->TakesValue() || f->Extended;
     out.Flags.push_back(std::move(pf));
   }
   cli::Command copy = cmd;
@@ -49,7 +50,7 @@ plugin::Command convertToPluginCommand(const std::string& path, const cli::Comma
   out.Name = cmd.Name;
   out.Aliases = aliases(cmd);
   out.Description = cmd.Description;
-  out.Usage = cmd.Usage;
+  out.Usage = cmd.UsageLine();
   return out;
 }
 
@@ -60,7 +61,7 @@ std::pair<std::vector<plugin::Namespace>, std::vector<plugin::Command>> GetPlugi
   std::vector<plugin::Command> commands;
   getPluginCommandDefinition("", prepared, namespaces, commands);
   plugin::Namespace root;
-  root.Name = "sv";
+  root.Name = plugin::kNamespace;
   root.Description = i18n::Translate(
       "Manage logging and monitoring configurations for Nimbra Cloud Kubernetes Service clusters.");
   root.Aliases = std::vector<std::string>{};

@@ -1,17 +1,19 @@
 #include "plugin/plugin.h"
 
-#include <charconv>
 #include <climits>
 #include <ostream>
 
+#include "base/numbers.h"
 #include "base/semver.h"
 #include "base/strings.h"
 #include "cli/help.h"
+#include "plugin/commands/cmdhelp.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/prep.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/metadata.h"
 #include "plugin/models/models.h"
+#include "plugin/names.h"
 #include "plugin/setup_logger.h"
 #include "plugin/version.h"
 #include "sdk/trace/trace.h"
@@ -20,18 +22,14 @@ namespace plugin {
 
 namespace {
 
-constexpr const char* kPluginName = "scrutor-service";
-
 // A stop whose text reads as a whole decimal number (optional sign, digits)
-// ends the process with that number as status.
+// ends the process with that number as status; beyond an int, the low eight
+// bits are what the operating system would keep anyway.
 std::optional<int> wholeNumber(const std::string& text) {
-  std::string_view s = text;
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  long long n = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-  if (n < INT_MIN || n > INT_MAX) return static_cast<int>(n & 0xFF);
-  return static_cast<int>(n);
+  std::optional<int64_t> n = base::ParseInteger(text);
+  if (!n) return std::nullopt;
+  if (*n < INT_MIN || *n > INT_MAX) return static_cast<int>(*n & 0xFF);
+  return static_cast<int>(*n);
 }
 
 std::vector<std::string> applicationArgs(PluginContext& ctx, const std::vector<std::string>& args) {
@@ -43,30 +41,43 @@ std::vector<std::string> applicationArgs(PluginContext& ctx, const std::vector<s
 }  // namespace
 
 void CsPlugin::init(PluginContext* ctx) {
-  std::shared_ptr<PluginContext> own;
+  if (initialised_) return;
+  initialised_ = true;
   if (!ctx) {
-    own = InitPluginContext(kPluginName);
-    ctx = own.get();
+    ownContext_ = InitPluginContext(std::string(kPluginName));
+    ctx = ownContext_.get();
   }
   // The translation for the host's locale, falling back to the system's.
   i18n::Init(ctx);
   models::Reload();
   trace::TraceLogger().Printf("running sv plugin version %s \n", PluginVersion());
+  cmdhelp::InstallStyle();
+}
+
+const std::vector<cli::Command>& CsPlugin::commands() {
+  if (!commands_) commands_ = registration::CLICommands(deps_);
+  return *commands_;
+}
+
+std::string CsPlugin::PluginName() {
+  return std::string(kPluginName);
 }
 
 PluginMetadata CsPlugin::GetMetadata() {
+  if (metadata_) return *metadata_;
   init(nullptr);
   std::optional<base::SemVer> v = base::ParseSemVer(PluginVersion());
   if (!v) throw base::Stop("plugin version '" + PluginVersion() + "' is not a valid semver");
-  auto [namespaces, commands] = metadata::GetPluginCommandDefinition(registration::CLICommands());
+  auto [namespaces, commands] = metadata::GetPluginCommandDefinition(this->commands());
   PluginMetadata md;
   md.Name = kPluginName;
-  md.Aliases = std::vector<std::string>{"sv"};
+  md.Aliases = std::vector<std::string>{std::string(kNamespace)};
   md.Version = {static_cast<int>(v->major), static_cast<int>(v->minor), static_cast<int>(v->patch)};
   md.MinCliVersion = {0, 18, 2};
   md.Namespaces = std::move(namespaces);
   md.Commands = std::move(commands);
   md.DelegateBashCompletion = true;
+  metadata_ = md;
   return md;
 }
 
@@ -92,15 +103,19 @@ int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
   if (!ui_)
     ui_ = std::make_unique<terminal::TerminalUI>(terminal::StdinInput(), terminal::ConsoleOut(),
                                                  terminal::ConsoleErr());
+  auto deps = std::make_shared<leaf::Deps>(base_);
+  deps->ui = ui_.get();
+  deps->context = &ctx;
+  deps_ = std::move(deps);
+  // A tree made earlier for the metadata alone has no run to work for.
+  commands_.reset();
   // The update check runs here.
 
   cli::App app;
-  app.Name = ctx.CLIName() + " sv";
+  app.Name = ctx.CLIName() + " " + std::string(kNamespace);
   app.Description = models::SharedTexts().AppDescription;
   app.EnableBashCompletion = true;
-  app.Commands = prep::CLICommands(&ctx, registration::CLICommands());
-  (*app.Meta)["ui"] = ui_.get();
-  (*app.Meta)["pluginContext"] = &ctx;
+  app.Commands = prep::CLICommands(&ctx, commands());
   app.CommandNotFound = commandNotFound;
   app.Writer = &ui_->Writer();
   app.ErrWriter = &terminal::ConsoleErr();

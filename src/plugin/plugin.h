@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "cli/app.h"
+#include "plugin/commands/leaf.h"
 #include "sdk/plugin/start.h"
 #include "sdk/terminal/ui.h"
 
@@ -16,19 +18,33 @@ namespace plugin {
 class CsPlugin : public Plugin {
  public:
   CsPlugin() = default;
-  // A plug-in object with a given terminal UI (tests).
-  explicit CsPlugin(std::unique_ptr<terminal::UI> ui) : ui_(std::move(ui)) {}
+  // A plug-in object with a given terminal UI and, for the actions, a given
+  // clock, sleeper and API client maker (tests). The run supplies the
+  // terminal UI and its context to the actions.
+  explicit CsPlugin(std::unique_ptr<terminal::UI> ui, leaf::Deps deps = leaf::SystemDeps())
+      : ui_(std::move(ui)), base_(std::move(deps)) {}
 
+  // Built once per object: a run and the update check share it.
   PluginMetadata GetMetadata() override;
+  std::string PluginName() override;
   // Returns 0 on success, 1 for a command error, 2 for a usage error, 3 for
   // an unknown command without help, or the number of a numeric stop.
   int Run(PluginContext& ctx, const std::vector<std::string>& args) override;
 
  private:
+  // Runs once per object; later calls change nothing.
   void init(PluginContext* ctx);
   int run(PluginContext& ctx, const std::vector<std::string>& args);
+  // The registered command tree, built once per object after init.
+  const std::vector<cli::Command>& commands();
 
   std::unique_ptr<terminal::UI> ui_;
+  leaf::Deps base_ = leaf::SystemDeps();
+  leaf::DepsPtr deps_;
+  std::shared_ptr<PluginContext> ownContext_;
+  bool initialised_ = false;
+  std::optional<std::vector<cli::Command>> commands_;
+  std::optional<PluginMetadata> metadata_;
 };
 
 // The handler of a command name that the current level does not have.

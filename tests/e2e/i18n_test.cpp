@@ -1,36 +1,18 @@
 // Runs the executable under different host and system locales and checks that
 // help pages and status words come out in the language chosen for the run.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/template.h"
-#include "plugin/i18n/i18n.h"
-#include "sdk/i18n/shared_i18n.h"
 #include "support/process.h"
 #include "support/test_support.h"
 
 namespace {
 
 using testsupport::ProcessResult;
-
-// What a catalog built into the executable says for an id.
-std::string catalogText(const std::string& asset, const std::string& id) {
-  auto bytes = asset.rfind("plugin/", 0) == 0 ? i18n::Asset(asset) : sdki18n::Asset(asset);
-  if (!bytes.ok()) throw std::runtime_error(bytes.error().Message());
-  for (const auto& e : nlohmann::json::parse(bytes.value())) {
-    if (e["id"] == id) return e["translation"];
-  }
-  throw std::runtime_error("no entry " + id + " in " + asset);
-}
-
-std::string pluginText(const std::string& locale, const std::string& id) {
-  return catalogText("plugin/i18n/resources/" + locale + ".all.json", id);
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -60,54 +42,62 @@ ProcessResult runSv(const std::vector<std::string>& args, const std::string& hos
   return testsupport::RunProcess(testsupport::PluginExecutable(), args, opts);
 }
 
+// The words are written out here rather than taken from the catalogs, so a
+// wrong translation or a wrong catalog choice fails.
 TEST(I18nEndToEnd, HelpPageSpeaksTheChosenLanguage) {
+  struct Words {
+    std::string name, usage, commands, logging, monitoring;
+  };
+  const Words french{"NOM :", "UTILISATION :", "COMMANDES :", "Commandes de journalisation",
+                     "Commandes de surveillance"};
+  const Words brazilian{"NOME:", "USO:", "COMANDOS:", "Comandos de criação de logs",
+                        "Comandos de monitoramento"};
+  const Words english{"NAME:", "USAGE:", "COMMANDS:", "Logging Commands", "Monitoring Commands"};
+  const Words japanese{"名前:", "使用法:", "コマンド:", "ロギング・コマンド", "モニタリング・コマンド"};
   struct Case {
-    std::string hostLocale, lang, catalog;
+    std::string hostLocale, lang;
+    Words words;
   };
   const Case cases[] = {
-      {"fr_FR", "de_DE.UTF-8", "fr_FR"},  // the host's setting wins over the system
-      {"", "pt_PT.UTF-8", "pt_BR"},       // no such catalog: the language decides
-      {"", "C", "en_US"},
-      {"sv_SE", "ja_JP.UTF-8", "ja_JP"},  // a host locale with no catalog leaves it to the system
+      {"fr_FR", "de_DE.UTF-8", french},  // the host's setting wins over the system
+      {"", "pt_PT.UTF-8", brazilian},    // no such catalog: the language decides
+      {"", "C", english},
+      {"sv_SE", "ja_JP.UTF-8", japanese},  // a host locale with no catalog leaves it to the system
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hostLocale + " / " + c.lang);
     ProcessResult r = runSv({"help"}, c.hostLocale, c.lang);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> out = lines(r.out);
-    for (const char* heading : {"NAME:", "USAGE:", "COMMANDS:"}) {
-      EXPECT_NE(std::find(out.begin(), out.end(), pluginText(c.catalog, heading)), out.end())
-          << heading << "\n"
-          << r.out;
+    for (const std::string& heading : {c.words.name, c.words.usage, c.words.commands}) {
+      EXPECT_NE(std::find(out.begin(), out.end(), heading), out.end()) << heading << "\n" << r.out;
     }
-    auto logging = std::find(out.begin(), out.end(), pluginText(c.catalog, "Logging Commands") + ":");
-    auto monitoring = std::find(out.begin(), out.end(), pluginText(c.catalog, "Monitoring Commands") + ":");
+    auto logging = std::find(out.begin(), out.end(), c.words.logging + ":");
+    auto monitoring = std::find(out.begin(), out.end(), c.words.monitoring + ":");
     ASSERT_NE(logging, out.end()) << r.out;
     ASSERT_NE(monitoring, out.end()) << r.out;
     EXPECT_LT(logging, monitoring) << "the logging category comes first in every language";
   }
-  EXPECT_NE(pluginText("fr_FR", "NAME:"), "NAME:");
 }
 
 // Both translators choose the same language for any spelling of the host's
 // setting, whatever the system's locale says.
 TEST(I18nEndToEnd, FailureComesInTheHostLanguage) {
+  const std::string french =
+      "ÉCHEC\nSyntaxe incorrecte. L'option '--cluster < nom ou ID du cluster >' est obligatoire.\n\n";
+  const std::string german =
+      "FEHLGESCHLAGEN\nFalsche Verwendung. Das Flag '--cluster < Clustername oder -ID >' ist "
+      "erforderlich.\n\n";
+  const std::string chinese = "失敗\n用法不正確。 '--cluster < 叢集名稱或 ID >' 旗標是必要的。\n\n";
   const std::pair<std::string, std::string> cases[] = {
-      {"fr_FR", "fr_FR"},       {"fr_fr", "fr_FR"}, {"fr-FR", "fr_FR"},
-      {"de_DE.UTF-8", "de_DE"}, {"de_AT", "de_DE"}, {"zh_HK", "zh_Hant"},
+      {"fr_FR", french},       {"fr_fr", french}, {"fr-FR", french},
+      {"de_DE.UTF-8", german}, {"de_AT", german}, {"zh_HK", chinese},
   };
-  for (const auto& [hostLocale, catalog] : cases) {
+  for (const auto& [hostLocale, expected] : cases) {
     SCOPED_TRACE(hostLocale);
     ProcessResult r = runSv({"logging", "config", "list"}, hostLocale, "ja_JP.UTF-8");
     EXPECT_EQ(r.status, 2);
-    std::vector<std::string> err = lines(r.err);
-    const std::string failed = catalogText("i18n/resources/" + catalog + ".all.json", "FAILED");
-    EXPECT_NE(failed, "FAILED");
-    EXPECT_NE(std::find(err.begin(), err.end(), failed), err.end()) << r.err;
-    const std::string required = base::FillTemplate(
-        pluginText(catalog, "The '--{{.FlagName}} < {{.Description}} >' flag is required."),
-        {{"FlagName", "cluster"}});
-    EXPECT_NE(r.err.find(required.substr(0, required.find("{{.Description}}"))), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, expected);
   }
 }
 

@@ -1,13 +1,10 @@
 // The start protocol and the command run: metadata, completion, failures and
 // exit statuses, seen from the host's side.
-#include <nlohmann/json.hpp>
-
 #include "e2e/plugin_run.h"
 
 namespace {
 
 using e2e::PluginRun;
-using Json = nlohmann::ordered_json;
 
 const char* const kListPage =
     "NAME:\n"
@@ -20,56 +17,24 @@ const char* const kListPage =
     "    --cluster value  Specify the name or ID of the cluster that you want to use.\n"
     "\n";
 
-TEST_F(PluginRun, SendMetadataPrintsOneCompactObject) {
+// The exact bytes the host reads: field order, compact form, the host's
+// escaping of <, > and &, null versus [] lists, and no line end.
+TEST_F(PluginRun, SendMetadataPrintsTheGoldenText) {
   auto r = Run({"SendMetadata"});
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  ASSERT_FALSE(r.out.empty());
-  EXPECT_EQ(r.out.front(), '{');
-  EXPECT_EQ(r.out.back(), '}');
-  EXPECT_EQ(r.out.find('\n'), std::string::npos);
-  Json md = Json::parse(r.out);
-  std::vector<std::string> keys;
-  for (auto& [k, v] : md.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"Name", "Aliases", "Version", "MinCliVersion", "Namespaces",
-                                            "Commands", "SDKVersion", "DelegateBashCompletion"}));
-  EXPECT_EQ(md["Name"], "scrutor-service");
-  EXPECT_EQ(md["Aliases"], Json::array({"sv"}));
-  EXPECT_EQ(md["Version"].dump(), R"({"Major":1,"Minor":0,"Build":61})");
-  EXPECT_EQ(md["MinCliVersion"].dump(), R"({"Major":0,"Minor":18,"Build":2})");
-  EXPECT_EQ(md["SDKVersion"].dump(), R"({"Major":0,"Minor":4,"Build":0})");
-  EXPECT_EQ(md["DelegateBashCompletion"], true);
-  ASSERT_EQ(md["Namespaces"].size(), 9u);
-  EXPECT_EQ(
-      md["Namespaces"][0].dump(),
-      R"({"ParentName":"","Name":"sv logging config enable","Aliases":null,)"
-      R"("Description":"Enable configuration for the public or private observability endpoint.","Stage":""})");
-  EXPECT_EQ(md["Namespaces"][8].dump(),
-            R"({"ParentName":"","Name":"sv","Aliases":[],"Description":"Manage logging and monitoring )"
-            R"(configurations for Nimbra Cloud Kubernetes Service clusters.","Stage":""})");
-  const Json& cmds = md["Commands"];
-  ASSERT_EQ(cmds.size(), 25u);
-  EXPECT_EQ(cmds[0]["Name"], "private-endpoint");
-  EXPECT_EQ(cmds[1]["Name"], "public-endpoint");
-  EXPECT_EQ(cmds[2]["Name"], "help");
-  EXPECT_EQ(cmds[2].dump(),
-            R"({"Namespace":"sv logging config enable","Name":"help","Alias":"","Aliases":["h"],)"
-            R"("Description":"Show help","Usage":"nimbracloud sv logging config enable help","Flags":[],)"
-            R"("Hidden":false,"Stage":""})");
-  EXPECT_EQ(
-      cmds[5].dump(),
-      R"({"Namespace":"sv logging config","Name":"list","Alias":"","Aliases":["ls"],)"
-      R"("Description":"List existing LogDNA logging configurations for a cluster.",)"
-      R"("Usage":"nimbracloud sv logging config list --cluster CLUSTER","Flags":[)"
-      R"({"Name":"cluster","Description":"Specify the name or ID of the cluster that you want to use.",)"
-      R"("HasValue":true,"Hidden":false},)"
-      R"({"Name":"host","Description":"Specify the Nimbra Cloud Kubernetes Service API endpoint that you )"
-      R"(want to use.","HasValue":true,"Hidden":false}],"Hidden":false,"Stage":""})");
-  EXPECT_EQ(cmds[6]["Flags"][3].dump(),
-            R"({"Name":"force, f","Description":"Force the command to run with no user prompts.",)"
-            R"("HasValue":false,"Hidden":false})");
-  EXPECT_EQ(cmds[24]["Namespace"], "sv");
-  EXPECT_EQ(cmds[24]["Name"], "help");
+  EXPECT_EQ(r.out, testsupport::ReadFile(std::string(SV_E2E_TESTDATA) + "/send_metadata.json"));
+}
+
+// Colours switched on by the host: the failure word is coloured on the
+// error stream, the help page stays plain.
+TEST_F(PluginRun, ColouredOutputWhenTheHostAsksForIt) {
+  auto r = Run({"logging", "config", "list"}, WithEnv({{"NIMBRACLOUD_COLOR", "true"}}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "\x1b[31;1mFAILED\x1b[0m\nIncorrect usage. The '--cluster < cluster name or ID >' flag is "
+            "required.\n\n");
+  EXPECT_EQ(r.out, kListPage);
 }
 
 TEST_F(PluginRun, MetadataDiagnosticIsReadable) {

@@ -2,7 +2,6 @@
 
 #include "base/strings.h"
 #include "plugin/i18n/i18n.h"
-#include "plugin/models/models.h"
 
 namespace cliutils {
 
@@ -27,9 +26,9 @@ base::Err IncorrectUsageError(const cli::Context& ctx, const std::string& detail
   return base::Make<UsageError>(text, std::move(usage));
 }
 
-base::Err ConfirmOperation(const cli::Context& ctx, const std::string& question) {
+base::Err ConfirmOperation(terminal::UI& ui, const std::string& question) {
   bool yes = false;
-  base::Err err = UIOf(ctx).Prompt(question, terminal::PromptOptions{}).Resolve(yes);
+  base::Err err = ui.Prompt(question, terminal::PromptOptions{}).Resolve(yes);
   if (err || !yes) return base::NewError(i18n::Translate("Operation cancelled"));
   return {};
 }
@@ -41,18 +40,6 @@ std::string GetDisplayParameter(const std::string& value) {
   size_t e = value.find_last_not_of(' ');
   std::string trimmed = value.substr(b, e - b + 1);
   return trimmed.substr(std::min(trimmed.find_first_not_of('\t'), trimmed.size()));
-}
-
-std::string ServiceType(const cli::Context& ctx) {
-  const cli::Command* cmd = ctx.CurrentCommand();
-  if (cmd && cmd->Category == models::SharedTexts().MonitoringCategory) return "monitoring";
-  return "logging";
-}
-
-terminal::UI& UIOf(const cli::Context& ctx) {
-  terminal::UI* ui = ctx.MetadataValue<terminal::UI>("ui");
-  if (!ui) throw base::Stop("the terminal UI is missing from the application metadata");
-  return *ui;
 }
 
 }  // namespace cliutils

@@ -1,6 +1,6 @@
 // Utilities every command action uses: reading a required flag, building an
 // incorrect-usage error that can print the command's help, tidying a value
-// for display, and the service type of a command.
+// for display, and asking for confirmation.
 #pragma once
 
 #include <string>
@@ -21,18 +21,11 @@ base::Result<std::string> GetRequiredFlagString(const cli::Context& ctx, const s
 // "Incorrect usage." and the detail; its printer shows the current command's page.
 base::Err IncorrectUsageError(const cli::Context& ctx, const std::string& detail);
 
-// Asks a yes/no question (default no); nothing on yes, "Operation cancelled"
-// on no, on a failed read and at the end of input.
-base::Err ConfirmOperation(const cli::Context& ctx, const std::string& question);
+// Asks a yes/no question (default no) through the terminal UI; nothing on
+// yes, "Operation cancelled" on no, on a failed read and at the end of input.
+base::Err ConfirmOperation(terminal::UI& ui, const std::string& question);
 
 // "-" for an empty text; otherwise blanks removed at both ends, then tabs at the start.
 std::string GetDisplayParameter(const std::string& value);
-
-// "monitoring" when the command's category is the monitoring category of the
-// current language, "logging" otherwise.
-std::string ServiceType(const cli::Context& ctx);
-
-// The terminal UI stored in the application's metadata under "ui".
-terminal::UI& UIOf(const cli::Context& ctx);
 
 }  // namespace cliutils

@@ -1,9 +1,8 @@
 #include "plugin/commands/cliutils_settings.h"
 
-#include <charconv>
-
 #include "base/build_settings.h"
 #include "base/json_text.h"
+#include "base/numbers.h"
 #include "base/strings.h"
 #include "platform/env.h"
 #include "sdk/plugin/plugin_config.h"
@@ -46,15 +45,7 @@ bool IsProd(plugin::PluginContext& context) {
 }
 
 int64_t GetResourceTimeout() {
-  std::string text = platform::Getenv("VELMORA_CS_TIMEOUT");
-  std::string_view s = text;
-  bool plus = !s.empty() && s[0] == '+';
-  if (plus) s.remove_prefix(1);
-  if (s.empty() || (plus && s[0] == '-')) return kDefaultResourceTimeout;
-  int64_t v = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || ptr != s.data() + s.size()) return kDefaultResourceTimeout;
-  return v;
+  return base::ParseInteger(platform::Getenv("VELMORA_CS_TIMEOUT")).value_or(kDefaultResourceTimeout);
 }
 
 }  // namespace cliutils

@@ -20,7 +20,9 @@ base::Err helpAction(cli::Context& ctx) {
   return cli::ShowGroupPage(app, app.Out());
 }
 
-void installStyle() {
+}  // namespace
+
+void InstallStyle() {
   cli::HelpStyle style;
   style.text = [](std::string_view id, const base::TemplateData& data) { return i18n::Translate(id, data); };
   style.sortCategories = sortCategories;
@@ -28,28 +30,26 @@ void installStyle() {
   cli::InstallHelpStyle(std::move(style));
 }
 
-// Created on first use, together with the installation of the page style.
-const cli::Command& helpCommand() {
-  static const cli::Command help = [] {
-    installStyle();
-    cli::Command c;
-    c.Name = "help";
-    c.Aliases = {"h"};
-    c.Hidden = true;
-    c.Description = i18n::Translate("Show help");
-    c.Action = helpAction;
-    return c;
-  }();
-  return help;
+namespace {
+
+// Copies of one help command, described in the current language.
+std::vector<cli::Command> addHelp(std::vector<cli::Command> cmds, const cli::Command& help) {
+  if (cmds.empty()) return cmds;
+  for (cli::Command& c : cmds) c.Subcommands = addHelp(std::move(c.Subcommands), help);
+  cmds.push_back(help);
+  return cmds;
 }
 
 }  // namespace
 
 std::vector<cli::Command> Register(std::vector<cli::Command> cmds) {
-  if (cmds.empty()) return cmds;
-  for (cli::Command& c : cmds) c.Subcommands = Register(std::move(c.Subcommands));
-  cmds.push_back(helpCommand());
-  return cmds;
+  cli::Command help;
+  help.Name = "help";
+  help.Aliases = {"h"};
+  help.Hidden = true;
+  help.Description = i18n::Translate("Show help");
+  help.Action = helpAction;
+  return addHelp(std::move(cmds), help);
 }
 
 std::vector<std::string> sortCategories(std::vector<std::string> categories) {

@@ -10,6 +10,10 @@
 
 namespace cmdhelp {
 
+// Installs the page style in the framework: headings through the plug-in's
+// translation, and the orders below.
+void InstallStyle();
+
 // Adds a help command to every non-empty command list, recursively.
 std::vector<cli::Command> Register(std::vector<cli::Command> cmds);
 

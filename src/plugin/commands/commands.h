@@ -1,66 +1,63 @@
-// Builders of the command tree. Every leaf builder is called twice, with the
-// logging and the monitoring category, and picks its description and its
-// flavour of flags from the category it is given.
+// Builders of the command tree. Every leaf builder is called twice, for the
+// logging and the monitoring half, and picks its description and its flavour
+// of flags from the half it is given. The dependencies reach every action;
+// null gives the system ones (a tree that is only described, never run).
 #pragma once
 
-#include <string>
+#include <vector>
 
 #include "cli/command.h"
+#include "plugin/commands/leaf.h"
 
 namespace cmdcreate {
-cli::Command RegisterCommand(const std::string& category);
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps);
 }
 namespace cmddiscover {
-cli::Command RegisterCommand(const std::string& category);
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps);
 }
 namespace cmdlist {
-cli::Command RegisterCommand(const std::string& category);
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps);
 }
 namespace cmdshow {
-cli::Command RegisterCommand(const std::string& category);
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps);
 }
 namespace cmddelete {
-cli::Command RegisterCommand(const std::string& category);
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps);
 }
 namespace cmdreplace {
-cli::Command RegisterCommand(const std::string& category);
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps);
 }
 namespace cmdprivate {
-cli::Command RegisterCommand(const std::string& category);
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps);
 }
 namespace cmdpublic {
-cli::Command RegisterCommand(const std::string& category);
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps);
 }
 
 namespace cmdenable {
-cli::Command SubcommandRegister(const std::string& category);
+cli::Command SubcommandRegister(leaf::Service service, const leaf::DepsPtr& deps);
 }
 namespace cmdlogconfig {
-cli::Command SubcommandRegister();
+cli::Command SubcommandRegister(const leaf::DepsPtr& deps);
 }
 namespace cmdmonconfig {
-cli::Command SubcommandRegister();
+cli::Command SubcommandRegister(const leaf::DepsPtr& deps);
 }
 namespace cmdlogagent {
-cli::Command SubcommandRegister();
+cli::Command SubcommandRegister(const leaf::DepsPtr& deps);
 }
 namespace cmdmonagent {
-cli::Command SubcommandRegister();
+cli::Command SubcommandRegister(const leaf::DepsPtr& deps);
 }
 namespace cmdlogging {
-cli::Command RegisterCommand();
+cli::Command RegisterCommand(const leaf::DepsPtr& deps);
 }
 namespace cmdmonitoring {
-cli::Command RegisterCommand();
+cli::Command RegisterCommand(const leaf::DepsPtr& deps);
 }
 
-namespace flavour {
-// Whether the category selects the monitoring flavour: it equals the current
-// monitoring category byte for byte.
-bool IsMonitoring(const std::string& category);
-}  // namespace flavour
-
 namespace registration {
-// The top-level command list with the help commands added.
-std::vector<cli::Command> CLICommands();
+// The top-level command list with the help commands added; every action
+// works with deps (the system ones when null).
+std::vector<cli::Command> CLICommands(leaf::DepsPtr deps = nullptr);
 }  // namespace registration

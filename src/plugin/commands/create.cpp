@@ -7,14 +7,11 @@ namespace cmdcreate {
 
 namespace {
 
-base::Err createConfig(cli::Context& ctx) {
-  const models::Texts& t = models::SharedTexts();
-  std::string serviceType = cliutils::ServiceType(ctx);
-  auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", t.ClusterDescription);
-  if (!cluster.ok()) return cluster.error();
-  std::string key = ctx.String(serviceType == "monitoring" ? "sysdig-access-key" : "logdna-ingestion-key");
-  auto instance = cliutils::GetRequiredFlagString(ctx, "instance", t.InstanceDescription);
-  if (!instance.ok()) return instance.error();
+base::Err createConfig(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service service) {
+  auto target = leaf::ReadClusterAndInstance(ctx);
+  if (!target.ok()) return target.error();
+  std::string key =
+      ctx.String(service == leaf::Service::Monitoring ? "sysdig-access-key" : "logdna-ingestion-key");
   bool privateEndpoint = ctx.Bool("private-endpoint");
   std::string host = ctx.String("host");
   (void)key, (void)privateEndpoint, (void)host;
@@ -23,13 +20,13 @@ base::Err createConfig(cli::Context& ctx) {
 
 }  // namespace
 
-cli::Command RegisterCommand(const std::string& category) {
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps) {
   const models::Flags& f = models::SharedFlags();
   cli::Command c = leaf::Make("create", "Create a LogDNA logging configuration for a cluster.",
-                              "Create a Sysdig monitoring configuration for a cluster.", category,
-                              {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category),
-                               leaf::KeyFlag(category), f.PrivateEndpointFlag, f.HostFlag},
-                              createConfig);
+                              "Create a Sysdig monitoring configuration for a cluster.", service,
+                              {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(service),
+                               leaf::KeyFlag(service), f.PrivateEndpointFlag, f.HostFlag},
+                              createConfig, deps);
   return c;
 }
 

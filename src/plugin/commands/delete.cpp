@@ -7,7 +7,7 @@ namespace cmddelete {
 
 namespace {
 
-base::Err deleteConfig(cli::Context& ctx) {
+base::Err deleteConfig(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
   auto target = leaf::ReadClusterAndInstance(ctx);
   if (!target.ok()) return target.error();
   return leaf::NotAvailable("delete");
@@ -15,12 +15,13 @@ base::Err deleteConfig(cli::Context& ctx) {
 
 }  // namespace
 
-cli::Command RegisterCommand(const std::string& category) {
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps) {
   const models::Flags& f = models::SharedFlags();
-  cli::Command c = leaf::Make(
-      "delete", "Delete a LogDNA logging configuration from a cluster.",
-      "Delete a Sysdig monitoring configuration from a cluster.", category,
-      {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category), f.HostFlag, f.ForceFlag}, deleteConfig);
+  cli::Command c =
+      leaf::Make("delete", "Delete a LogDNA logging configuration from a cluster.",
+                 "Delete a Sysdig monitoring configuration from a cluster.", service,
+                 {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(service), f.HostFlag, f.ForceFlag},
+                 deleteConfig, deps);
   return c;
 }
 

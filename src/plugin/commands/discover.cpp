@@ -7,7 +7,7 @@ namespace cmddiscover {
 
 namespace {
 
-base::Err discoverAgent(cli::Context& ctx) {
+base::Err discoverAgent(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
   auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", models::SharedTexts().ClusterDescription);
   if (!cluster.ok()) return cluster.error();
   std::string instance = ctx.String("instance");
@@ -18,11 +18,11 @@ base::Err discoverAgent(cli::Context& ctx) {
 
 }  // namespace
 
-cli::Command RegisterCommand(const std::string& category) {
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps) {
   const models::Flags& f = models::SharedFlags();
   cli::Command c = leaf::Make("discover", "Discover an existing LogDNA logging agent of a cluster.",
-                              "Discover an existing Sysdig monitoring agent of a cluster.", category,
-                              {f.RequiredClusterFlag, f.LogDNAInstanceFlag, f.HostFlag}, discoverAgent);
+                              "Discover an existing Sysdig monitoring agent of a cluster.", service,
+                              {f.RequiredClusterFlag, f.LogDNAInstanceFlag, f.HostFlag}, discoverAgent, deps);
   return c;
 }
 

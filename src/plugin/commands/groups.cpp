@@ -6,21 +6,16 @@
 #include "plugin/models/models.h"
 
 using i18n::Translate;
-
-namespace flavour {
-bool IsMonitoring(const std::string& category) {
-  return category == models::SharedTexts().MonitoringCategory;
-}
-}  // namespace flavour
+using leaf::Service;
 
 namespace {
 
-cli::Command group(const char* name, std::string description, const std::string& category,
+cli::Command group(const char* name, std::string description, Service service,
                    std::vector<cli::Command> children) {
   cli::Command c;
   c.Name = name;
   c.Description = std::move(description);
-  c.Category = category;
+  c.Category = leaf::Category(service);
   c.Subcommands = std::move(children);
   return c;
 }
@@ -28,70 +23,67 @@ cli::Command group(const char* name, std::string description, const std::string&
 }  // namespace
 
 namespace cmdenable {
-cli::Command SubcommandRegister(const std::string& category) {
+cli::Command SubcommandRegister(Service service, const leaf::DepsPtr& deps) {
   return group("enable", Translate("Enable configuration for the public or private observability endpoint."),
-               category, {cmdprivate::RegisterCommand(category), cmdpublic::RegisterCommand(category)});
+               service,
+               {cmdprivate::RegisterCommand(service, deps), cmdpublic::RegisterCommand(service, deps)});
 }
 }  // namespace cmdenable
 
 namespace {
-std::vector<cli::Command> configChildren(const std::string& category) {
-  return {cmdenable::SubcommandRegister(category), cmdcreate::RegisterCommand(category),
-          cmdshow::RegisterCommand(category),      cmdlist::RegisterCommand(category),
-          cmddelete::RegisterCommand(category),    cmdreplace::RegisterCommand(category)};
+std::vector<cli::Command> configChildren(Service service, const leaf::DepsPtr& deps) {
+  return {cmdenable::SubcommandRegister(service, deps), cmdcreate::RegisterCommand(service, deps),
+          cmdshow::RegisterCommand(service, deps),      cmdlist::RegisterCommand(service, deps),
+          cmddelete::RegisterCommand(service, deps),    cmdreplace::RegisterCommand(service, deps)};
 }
 }  // namespace
 
 namespace cmdlogconfig {
-cli::Command SubcommandRegister() {
-  const std::string& category = models::SharedTexts().LoggingCategory;
-  return group("config", Translate("Configure logging for the specified cluster."), category,
-               configChildren(category));
+cli::Command SubcommandRegister(const leaf::DepsPtr& deps) {
+  return group("config", Translate("Configure logging for the specified cluster."), Service::Logging,
+               configChildren(Service::Logging, deps));
 }
 }  // namespace cmdlogconfig
 
 namespace cmdmonconfig {
-cli::Command SubcommandRegister() {
-  const std::string& category = models::SharedTexts().MonitoringCategory;
-  return group("config", Translate("Create a Sysdig monitoring configuration for a cluster."), category,
-               configChildren(category));
+cli::Command SubcommandRegister(const leaf::DepsPtr& deps) {
+  return group("config", Translate("Create a Sysdig monitoring configuration for a cluster."),
+               Service::Monitoring, configChildren(Service::Monitoring, deps));
 }
 }  // namespace cmdmonconfig
 
 namespace cmdlogagent {
-cli::Command SubcommandRegister() {
-  const std::string& category = models::SharedTexts().LoggingCategory;
-  return group("agent", Translate("Configure logging for the specified agent."), category,
-               {cmddiscover::RegisterCommand(category)});
+cli::Command SubcommandRegister(const leaf::DepsPtr& deps) {
+  return group("agent", Translate("Configure logging for the specified agent."), Service::Logging,
+               {cmddiscover::RegisterCommand(Service::Logging, deps)});
 }
 }  // namespace cmdlogagent
 
 namespace cmdmonagent {
-cli::Command SubcommandRegister() {
-  const std::string& category = models::SharedTexts().MonitoringCategory;
-  return group("agent", Translate("Configure monitoring for the specified agent."), category,
-               {cmddiscover::RegisterCommand(category)});
+cli::Command SubcommandRegister(const leaf::DepsPtr& deps) {
+  return group("agent", Translate("Configure monitoring for the specified agent."), Service::Monitoring,
+               {cmddiscover::RegisterCommand(Service::Monitoring, deps)});
 }
 }  // namespace cmdmonagent
 
 namespace cmdlogging {
-cli::Command RegisterCommand() {
-  return group("logging", Translate("Manage LogDNA logging configurations for a cluster."),
-               models::SharedTexts().LoggingCategory,
-               {cmdlogconfig::SubcommandRegister(), cmdlogagent::SubcommandRegister()});
+cli::Command RegisterCommand(const leaf::DepsPtr& deps) {
+  return group("logging", Translate("Manage LogDNA logging configurations for a cluster."), Service::Logging,
+               {cmdlogconfig::SubcommandRegister(deps), cmdlogagent::SubcommandRegister(deps)});
 }
 }  // namespace cmdlogging
 
 namespace cmdmonitoring {
-cli::Command RegisterCommand() {
+cli::Command RegisterCommand(const leaf::DepsPtr& deps) {
   return group("monitoring", Translate("Manage Sysdig monitoring configurations for a cluster."),
-               models::SharedTexts().MonitoringCategory,
-               {cmdmonconfig::SubcommandRegister(), cmdmonagent::SubcommandRegister()});
+               Service::Monitoring,
+               {cmdmonconfig::SubcommandRegister(deps), cmdmonagent::SubcommandRegister(deps)});
 }
 }  // namespace cmdmonitoring
 
 namespace registration {
-std::vector<cli::Command> CLICommands() {
-  return cmdhelp::Register({cmdlogging::RegisterCommand(), cmdmonitoring::RegisterCommand()});
+std::vector<cli::Command> CLICommands(leaf::DepsPtr deps) {
+  if (!deps) deps = std::make_shared<const leaf::Deps>(leaf::SystemDeps());
+  return cmdhelp::Register({cmdlogging::RegisterCommand(deps), cmdmonitoring::RegisterCommand(deps)});
 }
 }  // namespace registration

@@ -1,22 +1,65 @@
-// Assembly of a leaf command, shared by the leaf builders.
+// Assembly of a leaf command, shared by the leaf builders: the half it
+// belongs to, the dependencies its action works with, and the opening steps
+// the actions share.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
 #include "cli/command.h"
 
+namespace plugin {
+class PluginContext;
+}
+namespace terminal {
+class UI;
+}
+namespace api {
+class Client;
+}
+
 namespace leaf {
 
-// A leaf with the logging or the monitoring description by its category.
-cli::Command Make(const char* name, const char* loggingDescription, const char* monitoringDescription,
-                  const std::string& category, std::vector<cli::FlagPtr> flags, cli::ActionFunc action);
+// The half of the tree a command belongs to, fixed when it is registered.
+enum class Service { Logging, Monitoring };
 
-// The flavour-dependent definitions: the required instance flag and the key
+// The word the API knows the service by: "logging" or "monitoring".
+std::string_view ServiceType(Service service);
+// The category text of the half in the current language.
+const std::string& Category(Service service);
+
+// What an action works with, built once per run and handed to every leaf when
+// it is registered. Tests build one with fakes.
+struct Deps {
+  terminal::UI* ui = nullptr;
+  plugin::PluginContext* context = nullptr;
+  // Makes the API client on first use; later calls return the same client.
+  std::function<std::shared_ptr<api::Client>()> client;
+  std::function<std::chrono::system_clock::time_point()> now;
+  std::function<void(std::chrono::milliseconds)> sleep;
+};
+using DepsPtr = std::shared_ptr<const Deps>;
+
+// The system clock and sleeper; no terminal, context or client.
+Deps SystemDeps();
+
+using Action = std::function<base::Err(cli::Context&, const Deps&, Service)>;
+
+// A leaf with the logging or the monitoring description by its half, whose
+// action receives the dependencies (the system ones when deps is null) and
+// the half.
+cli::Command Make(const char* name, const char* loggingDescription, const char* monitoringDescription,
+                  Service service, std::vector<cli::FlagPtr> flags, Action action, const DepsPtr& deps);
+
+// The half-dependent definitions: the required instance flag and the key
 // flag of the logging (LogDNA) or the monitoring (Sysdig) half.
-cli::FlagPtr RequiredInstanceFlag(const std::string& category);
-cli::FlagPtr KeyFlag(const std::string& category);
+cli::FlagPtr RequiredInstanceFlag(Service service);
+cli::FlagPtr KeyFlag(Service service);
 
 struct Target {
   std::string cluster;

@@ -7,7 +7,7 @@ namespace cmdlist {
 
 namespace {
 
-base::Err listConfig(cli::Context& ctx) {
+base::Err listConfig(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
   auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", models::SharedTexts().ClusterDescription);
   if (!cluster.ok()) return cluster.error();
   return leaf::NotAvailable("list");
@@ -15,11 +15,11 @@ base::Err listConfig(cli::Context& ctx) {
 
 }  // namespace
 
-cli::Command RegisterCommand(const std::string& category) {
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps) {
   const models::Flags& f = models::SharedFlags();
   cli::Command c = leaf::Make("list", "List existing LogDNA logging configurations for a cluster.",
-                              "List existing Sysdig monitoring configurations for a cluster.", category,
-                              {f.RequiredClusterFlag, f.HostFlag}, listConfig);
+                              "List existing Sysdig monitoring configurations for a cluster.", service,
+                              {f.RequiredClusterFlag, f.HostFlag}, listConfig, deps);
   c.Aliases = {"ls"};
   return c;
 }

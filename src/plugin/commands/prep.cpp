@@ -1,30 +1,38 @@
 #include "plugin/commands/prep.h"
 
-#include <re2/re2.h>
-
 #include <algorithm>
 #include <map>
 
 #include "base/strings.h"
-#include "plugin/commands/flag.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
+#include "plugin/names.h"
 #include "sdk/terminal/colors.h"
 
 namespace prep {
 
 namespace {
 
-const RE2& stagePattern() {
-  static const RE2 re(R"(^::(\w+)::.*)");
-  return re;
+bool isWordChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The stage word of a category "::word::rest" where the word is letters,
+// digits and underscores and the rest holds no line feed; empty otherwise.
+std::string_view stageWord(std::string_view category) {
+  if (!strs::StartsWith(category, "::")) return {};
+  size_t end = 2;
+  while (end < category.size() && isWordChar(category[end])) ++end;
+  if (end == 2 || category.substr(end, 2) != "::") return {};
+  if (category.find('\n', end + 2) != std::string_view::npos) return {};
+  return category.substr(2, end - 2);
 }
 
 std::string stageLabel(const std::string& stage) {
-  if (stage == "beta") return "[" + i18n::Translate("Beta") + "] ";
-  if (stage == "experimental") return "[" + i18n::Translate("Experimental") + "] ";
+  if (stage == "beta") return strs::Concat({"[", i18n::Translate("Beta"), "] "});
+  if (stage == "experimental") return strs::Concat({"[", i18n::Translate("Experimental"), "] "});
   if (stage == "deprecated") {
-    std::string label = "[" + i18n::Translate("Deprecated") + "] ";
+    std::string label = strs::Concat({"[", i18n::Translate("Deprecated"), "] "});
     return terminal::ColorsEnabled() ? terminal::Colorize(label, "33") : label;
   }
   return std::string();
@@ -37,10 +45,13 @@ void annotateTree(std::vector<cli::Command>& cmds) {
   }
 }
 
+// Leaves get the maker of their usage line; the line itself is made only
+// when a help page or the metadata shows it.
 void decorateCommands(std::vector<cli::Command>& cmds, const std::vector<std::string>& groupPath) {
   for (cli::Command& c : cmds) {
     if (c.Subcommands.empty()) {
-      usageDecorator(c, groupPath);
+      if (c.Usage.empty())
+        c.MakeUsage = [groupPath](const cli::Command& cmd) { return usageLine(cmd, groupPath); };
     } else {
       std::vector<std::string> path = groupPath;
       path.push_back(c.Name);
@@ -51,11 +62,11 @@ void decorateCommands(std::vector<cli::Command>& cmds, const std::vector<std::st
 
 std::string flagToken(const cli::Flag& f) {
   std::string t = formatFlag(f);
-  bool repeated = flag::IsRepeated(f), required = flag::IsRequired(f);
-  if (repeated && required) return t + " [" + t + " ...]";
-  if (repeated) return "[" + t + " ...]";
+  bool repeated = f.Repeat, required = f.Require;
+  if (repeated && required) return strs::Concat({t, " [", t, " ...]"});
+  if (repeated) return strs::Concat({"[", t, " ...]"});
   if (required) return t;
-  return "[" + t + "]";
+  return strs::Concat({"[", t, "]"});
 }
 
 struct Groups {
@@ -68,7 +79,7 @@ struct Groups {
 Groups extractGroupedFlags(const std::vector<cli::FlagPtr>& sorted) {
   Groups g;
   for (const cli::FlagPtr& f : sorted) {
-    std::string id = flag::GroupOf(*f);
+    const std::string& id = f->GroupID;
     if (id.empty()) continue;
     size_t blank = id.find(' ');
     std::string key = blank == std::string::npos ? std::string() : id.substr(0, blank);
@@ -88,16 +99,15 @@ std::string groupToken(const std::map<std::string, std::vector<std::string>>& al
     alts.push_back(strs::Join(sorted, " "));
   }
   std::sort(alts.begin(), alts.end());
-  return " (" + strs::Join(alts, " | ") + ")";
+  return strs::Concat({" (", strs::Join(alts, " | "), ")"});
 }
 
 }  // namespace
 
 std::string removeStagePrefix(cli::Command& cmd) {
-  std::string stage;
-  if (!RE2::FullMatch(cmd.Category, stagePattern(), &stage)) return std::string();
-  std::string prefix = "::" + stage + "::";
-  if (strs::StartsWith(cmd.Category, prefix)) cmd.Category.erase(0, prefix.size());
+  std::string stage(stageWord(cmd.Category));
+  if (stage.empty()) return stage;
+  cmd.Category.erase(0, stage.size() + 4);
   return stage;
 }
 
@@ -108,9 +118,8 @@ void annotateDescription(cli::Command& cmd) {
 std::string formatFlag(const cli::Flag& f) {
   std::string name = strs::Split(f.GetName(), ",").front();
   std::string prefix = name.size() == 1 ? "-" : "--";
-  if (flag::IsBool(f)) return prefix + name;
-  std::string target = flag::TargetOf(f);
-  if (!target.empty()) return prefix + name + " " + target;
+  if (!f.TakesValue()) return prefix + name;
+  if (!f.TargetName.empty()) return prefix + name + " " + f.TargetName;
   size_t dash = name.rfind('-');
   return prefix + name + " " + strs::ToUpper(dash == std::string::npos ? name : name.substr(dash + 1));
 }
@@ -118,11 +127,10 @@ std::string formatFlag(const cli::Flag& f) {
 void sortFlags(std::vector<cli::FlagPtr>& flags) {
   std::stable_sort(flags.begin(), flags.end(),
                    [](const cli::FlagPtr& a, const cli::FlagPtr& b) { return a->GetName() < b->GetName(); });
+  std::stable_sort(flags.begin(), flags.end(),
+                   [](const cli::FlagPtr& a, const cli::FlagPtr& b) { return a->Require && !b->Require; });
   std::stable_sort(flags.begin(), flags.end(), [](const cli::FlagPtr& a, const cli::FlagPtr& b) {
-    return flag::IsRequired(*a) && !flag::IsRequired(*b);
-  });
-  std::stable_sort(flags.begin(), flags.end(), [](const cli::FlagPtr& a, const cli::FlagPtr& b) {
-    std::string ga = flag::GroupOf(*a), gb = flag::GroupOf(*b);
+    const std::string &ga = a->GroupID, &gb = b->GroupID;
     if (ga.empty() || gb.empty()) return !ga.empty() && gb.empty();
     return ga < gb;
   });
@@ -130,13 +138,17 @@ void sortFlags(std::vector<cli::FlagPtr>& flags) {
 
 void usageDecorator(cli::Command& cmd, const std::vector<std::string>& groupPath) {
   if (!cmd.Usage.empty()) return;
-  std::string usage = "nimbracloud sv";
-  if (!groupPath.empty()) usage += " " + strs::Join(groupPath, " ");
-  usage += " " + cmd.Name;
+  cmd.Usage = usageLine(cmd, groupPath);
+}
+
+std::string usageLine(const cli::Command& cmd, const std::vector<std::string>& groupPath) {
+  std::string usage = std::string(plugin::kUsagePrefix);
+  for (const std::string& group : groupPath) usage.append(" ").append(group);
+  usage.append(" ").append(cmd.Name);
   std::vector<cli::FlagPtr> flags = cmd.VisibleFlags();
   sortFlags(flags);
   Groups groups = extractGroupedFlags(flags);
-  for (size_t i = groups.count; i < flags.size(); ++i) usage += " " + flagToken(*flags[i]);
+  for (size_t i = groups.count; i < flags.size(); ++i) usage.append(" ").append(flagToken(*flags[i]));
   for (const std::string& key : groups.keys) {
     const auto& alternatives = groups.alternatives[key];
     std::string token = groupToken(alternatives);
@@ -145,7 +157,7 @@ void usageDecorator(cli::Command& cmd, const std::vector<std::string>& groupPath
     }
     usage += token;
   }
-  cmd.Usage = usage;
+  return usage;
 }
 
 std::vector<cli::Command> CLICommands(plugin::PluginContext* ctx, std::vector<cli::Command> cmds) {

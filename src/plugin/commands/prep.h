@@ -1,6 +1,6 @@
 // Turns the registered command tree into the one that runs and that the
 // metadata describes: stage labels in front of descriptions, a generated
-// usage line in every leaf, and the top-level order.
+// usage line in every leaf (made when it is shown), and the top-level order.
 #pragma once
 
 #include <string>
@@ -23,7 +23,10 @@ std::vector<cli::Command> CLICommands(plugin::PluginContext* ctx, std::vector<cl
 // when the category has none.
 std::string removeStagePrefix(cli::Command& cmd);
 void annotateDescription(cli::Command& cmd);
+// Writes the usage line into a leaf whose Usage is empty.
 void usageDecorator(cli::Command& cmd, const std::vector<std::string>& groupPath);
+// The usage line of a leaf under the group path.
+std::string usageLine(const cli::Command& cmd, const std::vector<std::string>& groupPath);
 
 std::string formatFlag(const cli::Flag& f);
 void sortFlags(std::vector<cli::FlagPtr>& flags);

@@ -7,7 +7,7 @@ namespace cmdprivate {
 
 namespace {
 
-base::Err enablePrivateEndpoint(cli::Context& ctx) {
+base::Err enablePrivateEndpoint(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
   auto target = leaf::ReadClusterAndInstance(ctx);
   if (!target.ok()) return target.error();
   return leaf::NotAvailable("private-endpoint");
@@ -15,13 +15,13 @@ base::Err enablePrivateEndpoint(cli::Context& ctx) {
 
 }  // namespace
 
-cli::Command RegisterCommand(const std::string& category) {
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps) {
   const models::Flags& f = models::SharedFlags();
   cli::Command c =
       leaf::Make("private-endpoint", "Use the LogDNA private endpoint for sending log data.",
-                 "Use the Sysdig private endpoint for sending metrics data.", category,
-                 {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category), f.HostFlag, f.ForceFlag},
-                 enablePrivateEndpoint);
+                 "Use the Sysdig private endpoint for sending metrics data.", service,
+                 {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(service), f.HostFlag, f.ForceFlag},
+                 enablePrivateEndpoint, deps);
   return c;
 }
 

@@ -7,7 +7,7 @@ namespace cmdpublic {
 
 namespace {
 
-base::Err enablePublicEndpoint(cli::Context& ctx) {
+base::Err enablePublicEndpoint(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
   auto target = leaf::ReadClusterAndInstance(ctx);
   if (!target.ok()) return target.error();
   return leaf::NotAvailable("public-endpoint");
@@ -15,13 +15,13 @@ base::Err enablePublicEndpoint(cli::Context& ctx) {
 
 }  // namespace
 
-cli::Command RegisterCommand(const std::string& category) {
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps) {
   const models::Flags& f = models::SharedFlags();
   cli::Command c =
       leaf::Make("public-endpoint", "Use the LogDNA public endpoint for sending log data.",
-                 "Use the Sysdig public endpoint for sending metrics data.", category,
-                 {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category), f.HostFlag, f.ForceFlag},
-                 enablePublicEndpoint);
+                 "Use the Sysdig public endpoint for sending metrics data.", service,
+                 {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(service), f.HostFlag, f.ForceFlag},
+                 enablePublicEndpoint, deps);
   return c;
 }
 

@@ -7,7 +7,7 @@ namespace cmdshow {
 
 namespace {
 
-base::Err getConfig(cli::Context& ctx) {
+base::Err getConfig(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
   auto target = leaf::ReadClusterAndInstance(ctx);
   if (!target.ok()) return target.error();
   return leaf::NotAvailable("show");
@@ -15,12 +15,12 @@ base::Err getConfig(cli::Context& ctx) {
 
 }  // namespace
 
-cli::Command RegisterCommand(const std::string& category) {
+cli::Command RegisterCommand(leaf::Service service, const leaf::DepsPtr& deps) {
   const models::Flags& f = models::SharedFlags();
   cli::Command c =
       leaf::Make("show", "Show the details of an existing LogDNA logging configuration for a cluster.",
-                 "Show the details of an existing Sysdig monitoring configuration for a cluster.", category,
-                 {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(category), f.HostFlag}, getConfig);
+                 "Show the details of an existing Sysdig monitoring configuration for a cluster.", service,
+                 {f.RequiredClusterFlag, leaf::RequiredInstanceFlag(service), f.HostFlag}, getConfig, deps);
   return c;
 }
 

@@ -17,6 +17,12 @@ TranslateFunc& current() {
   return f;
 }
 
+// The plug-in's own translator; the shared texts have theirs.
+translator::Translator& store() {
+  static translator::Translator t;
+  return t;
+}
+
 }  // namespace
 
 std::string English(std::string_view id, const base::TemplateData& data) {
@@ -96,9 +102,11 @@ std::string chooseLocale(const std::optional<std::string>& hostLocale, const det
 }
 
 base::Result<TranslateFunc> initWithLocale(const std::string& locale) {
+  // The id is the English text, so English needs no catalog.
+  if (locale == "en_US") return TranslateFunc(English);
   const std::string catalog = locale + ".all.json";
   const std::string asset = std::string(kResourcesDir) + "/" + catalog;
-  translator::Translator& t = translator::Default();
+  translator::Translator& t = store();
   // Init runs several times per process with the same outcome; the catalog
   // is unpacked only the first time.
   if (!t.HasSource(asset)) {
@@ -127,6 +135,7 @@ void Init(plugin::PluginContext* ctx) {
 
 void ResetForTests() {
   current() = nullptr;
+  store().Reset();
   AssetStore().ResetCounters();
 }
 

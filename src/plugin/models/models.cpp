@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "plugin/commands/flag.h"
 #include "plugin/i18n/i18n.h"
@@ -66,9 +67,15 @@ State build() {
   return s;
 }
 
-State& state() {
-  static State s = build();
+std::optional<State>& slot() {
+  static std::optional<State> s;
   return s;
+}
+
+State& state() {
+  std::optional<State>& s = slot();
+  if (!s) s = build();
+  return *s;
 }
 
 }  // namespace
@@ -81,7 +88,7 @@ const Flags& SharedFlags() {
 }
 
 void Reload() {
-  state() = build();
+  slot() = build();
 }
 
 bool NameLess(const cli::Command& a, const cli::Command& b) {

@@ -1,11 +1,11 @@
 #include "sdk/configuration/compare_version.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "base/strings.h"
 
 namespace coreconfig {
@@ -16,14 +16,7 @@ namespace {
 // to hold) counts as 0.
 int64_t part(const std::vector<std::string>& parts, size_t i) {
   if (i >= parts.size()) return 0;
-  std::string_view s = parts[i];
-  bool plus = !s.empty() && s[0] == '+';
-  if (plus) s.remove_prefix(1);
-  if (s.empty() || (plus && s[0] == '-')) return 0;
-  int64_t v = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || ptr != s.data() + s.size()) return 0;
-  return v;
+  return base::ParseInteger(parts[i]).value_or(0);
 }
 
 }  // namespace

@@ -13,18 +13,22 @@ namespace {
 
 constexpr std::string_view kAssetPrefix = "i18n/resources/";
 constexpr std::string_view kAssetSuffix = ".all.json";
-constexpr std::string_view kEnglishAsset = "i18n/resources/en_US.all.json";
+constexpr std::string_view kEnglishKey = "en-us";
 
 base::TranslateFunc& current() {
   static base::TranslateFunc f;
   return f;
 }
 
-// English is loaded on first use rather than at start-up: a metadata query
-// never prints a shared text, and a translated run never needs it.
+// The shared texts' own translator; the plug-in's texts have theirs.
+translator::Translator& store() {
+  static translator::Translator t;
+  return t;
+}
+
+// The id is the English text, so English needs no catalog.
 base::TranslateFunc english() {
-  loadAsset(std::string(kEnglishAsset));
-  return translator::Default().Func("en-us");
+  return [](std::string_view id, const base::TemplateData& data) { return base::FillTemplate(id, data); };
 }
 
 // Regional tags that name a script rather than a language variant.
@@ -73,7 +77,7 @@ std::map<std::string, std::string> supportedLocales() {
 }
 
 void loadAsset(const std::string& name) {
-  translator::Translator& t = translator::Default();
+  translator::Translator& t = store();
   if (t.HasSource(name)) return;
   auto bytes = Asset(name);
   if (!bytes.ok())
@@ -93,8 +97,9 @@ base::TranslateFunc Tfunc(const std::vector<std::string>& locales) {
         // Keys are searched in order, so a bare "zh" selects zh-hans.
         for (const auto& [key, asset] : keys) {
           if (!strs::StartsWith(key, candidate)) continue;
+          if (key == kEnglishKey) return english();
           loadAsset(asset);
-          return translator::Default().Func(key);
+          return store().Func(key);
         }
       }
     }
@@ -119,7 +124,7 @@ void InitShared(const std::string& locale) {
 
 void ResetForTests() {
   current() = nullptr;
-  translator::Default().Reset();
+  store().Reset();
   AssetStore().ResetCounters();
 }
 

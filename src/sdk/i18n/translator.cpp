@@ -122,9 +122,4 @@ void Translator::Reset() {
   sources_.clear();
 }
 
-Translator& Default() {
-  static Translator t;
-  return t;
-}
-
 }  // namespace translator

@@ -1,5 +1,5 @@
-// The message translator that both catalog sets (the plug-in's own and the
-// shared one) are loaded into. Entries are kept per language key, which is
+// A message translator; the plug-in's catalogs and the shared ones each have
+// their own, so an id in both keeps each set's translation. Entries are kept per language key, which is
 // taken from the catalog's name: fr_FR.all.json is stored under "fr-fr".
 #pragma once
 
@@ -60,8 +60,5 @@ std::string LanguageKey(std::string_view catalogName);
 // Whether the language code (such as "de" or "zh") is one we know plural
 // rules for.
 bool HasPluralRules(std::string_view language);
-
-// The process-wide translator.
-Translator& Default();
 
 }  // namespace translator

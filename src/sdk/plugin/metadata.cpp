@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
-
 #include "base/json_text.h"
 #include "base/strings.h"
 
@@ -11,51 +9,84 @@ namespace plugin {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Writes the records straight into the text, members in their fixed order,
+// strings through the host dialect's quoting (jsontext::Quote).
+class Writer {
+ public:
+  std::string out;
 
-Json version(const VersionType& v) {
-  return Json{{"Major", v.Major}, {"Minor", v.Minor}, {"Build", v.Build}};
-}
-
-Json list(const OptionalList& l) {
-  return l ? Json(*l) : Json(nullptr);
-}
-
-template <class T, class F>
-Json records(const std::optional<std::vector<T>>& l, F one) {
-  if (!l) return Json(nullptr);
-  Json out = Json::array();
-  for (const T& x : *l) out.push_back(one(x));
-  return out;
-}
-
-Json namespaceJSON(const Namespace& n) {
-  return Json{{"ParentName", n.ParentName},
-              {"Name", n.Name},
-              {"Aliases", list(n.Aliases)},
-              {"Description", n.Description},
-              {"Stage", n.Stage}};
-}
-
-Json commandJSON(const Command& c) {
-  Json flags = Json::array();
-  for (const Flag& f : c.Flags) {
-    flags.push_back(Json{
-        {"Name", f.Name}, {"Description", f.Description}, {"HasValue", f.HasValue}, {"Hidden", f.Hidden}});
+  Writer& raw(std::string_view text) {
+    out.append(text);
+    return *this;
   }
-  return Json{{"Namespace", c.Namespace},
-              {"Name", c.Name},
-              {"Alias", c.Alias},
-              {"Aliases", list(c.Aliases)},
-              {"Description", c.Description},
-              {"Usage", c.Usage},
-              {"Flags", flags},
-              {"Hidden", c.Hidden},
-              {"Stage", c.Stage}};
+  Writer& key(std::string_view name) {
+    if (!out.empty() && out.back() != '{' && out.back() != '[') out += ',';
+    out.append(jsontext::Quote(name)).append(":");
+    return *this;
+  }
+  Writer& str(std::string_view name, std::string_view value) {
+    key(name).out.append(jsontext::Quote(value));
+    return *this;
+  }
+  Writer& boolean(std::string_view name, bool value) { return key(name).raw(value ? "true" : "false"); }
+  Writer& version(std::string_view name, const VersionType& v) {
+    key(name).raw("{");
+    key("Major").raw(std::to_string(v.Major));
+    key("Minor").raw(std::to_string(v.Minor));
+    key("Build").raw(std::to_string(v.Build));
+    return raw("}");
+  }
+  Writer& list(std::string_view name, const OptionalList& l) {
+    key(name);
+    if (!l) return raw("null");
+    raw("[");
+    for (size_t i = 0; i < l->size(); ++i) {
+      if (i) raw(",");
+      out.append(jsontext::Quote((*l)[i]));
+    }
+    return raw("]");
+  }
+  template <class T, class F>
+  Writer& records(std::string_view name, const std::optional<std::vector<T>>& l, F one) {
+    key(name);
+    if (!l) return raw("null");
+    raw("[");
+    for (size_t i = 0; i < l->size(); ++i) {
+      if (i) raw(",");
+      one(*this, (*l)[i]);
+    }
+    return raw("]");
+  }
+};
+
+void namespaceJSON(Writer& w, const Namespace& n) {
+  w.raw("{").str("ParentName", n.ParentName).str("Name", n.Name).list("Aliases", n.Aliases);
+  w.str("Description", n.Description).str("Stage", n.Stage).raw("}");
+}
+
+void flagJSON(Writer& w, const Flag& f) {
+  w.raw("{").str("Name", f.Name).str("Description", f.Description);
+  w.boolean("HasValue", f.HasValue).boolean("Hidden", f.Hidden).raw("}");
+}
+
+void commandJSON(Writer& w, const Command& c) {
+  w.raw("{")
+      .str("Namespace", c.Namespace)
+      .str("Name", c.Name)
+      .str("Alias", c.Alias)
+      .list("Aliases", c.Aliases);
+  w.str("Description", c.Description).str("Usage", c.Usage);
+  w.key("Flags").raw("[");
+  for (size_t i = 0; i < c.Flags.size(); ++i) {
+    if (i) w.raw(",");
+    flagJSON(w, c.Flags[i]);
+  }
+  w.raw("]");
+  w.boolean("Hidden", c.Hidden).str("Stage", c.Stage).raw("}");
 }
 
 std::string readableList(const OptionalList& l) {
-  return "[" + (l ? strs::Join(*l, " ") : std::string()) + "]";
+  return strs::Concat({"[", l ? strs::Join(*l, " ") : std::string(), "]"});
 }
 
 std::string readable(const Namespace& n) {
@@ -81,7 +112,7 @@ std::string readableRecords(const std::optional<std::vector<T>>& l) {
   if (l) {
     for (const T& x : *l) parts.push_back(readable(x));
   }
-  return "[" + strs::Join(parts, " ") + "]";
+  return strs::Concat({"[", strs::Join(parts, " "), "]"});
 }
 
 std::vector<std::string> nameAndAliases(const std::string& name, const OptionalList& aliases) {
@@ -110,15 +141,13 @@ std::vector<std::string> PluginMetadata::NameAndAliases() const {
 }
 
 std::string ToJSON(const PluginMetadata& md) {
-  Json j{{"Name", md.Name},
-         {"Aliases", list(md.Aliases)},
-         {"Version", version(md.Version)},
-         {"MinCliVersion", version(md.MinCliVersion)},
-         {"Namespaces", records(md.Namespaces, namespaceJSON)},
-         {"Commands", records(md.Commands, commandJSON)},
-         {"SDKVersion", version(md.SDKVersion)},
-         {"DelegateBashCompletion", md.DelegateBashCompletion}};
-  return jsontext::MarshalCompact(j);
+  Writer w;
+  w.out.reserve(16 * 1024);
+  w.raw("{").str("Name", md.Name).list("Aliases", md.Aliases);
+  w.version("Version", md.Version).version("MinCliVersion", md.MinCliVersion);
+  w.records("Namespaces", md.Namespaces, namespaceJSON).records("Commands", md.Commands, commandJSON);
+  w.version("SDKVersion", md.SDKVersion).boolean("DelegateBashCompletion", md.DelegateBashCompletion);
+  return std::move(w.raw("}").out);
 }
 
 std::string ToReadable(const PluginMetadata& md) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/json_text.h"
+#include "base/numbers.h"
 
 namespace pluginconfig {
 
@@ -158,14 +159,7 @@ std::optional<std::string> ToText(const nlohmann::json& value) {
 std::optional<bool> ToBool(const nlohmann::json& value) {
   if (value.is_boolean()) return value.get<bool>();
   if (!value.is_string()) return std::nullopt;
-  const std::string& s = value.get_ref<const std::string&>();
-  for (const char* t : {"1", "t", "T", "TRUE", "true", "True"}) {
-    if (s == t) return true;
-  }
-  for (const char* f : {"0", "f", "F", "FALSE", "false", "False"}) {
-    if (s == f) return false;
-  }
-  return std::nullopt;
+  return base::ParseBool(value.get_ref<const std::string&>());
 }
 
 std::optional<int> ToInt(const nlohmann::json& value) {

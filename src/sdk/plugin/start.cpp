@@ -24,8 +24,7 @@ int StartWithArgs(Plugin& p, const std::vector<std::string>& args) {
     writeAll(ToJSON(md));
     return 0;
   }
-  PluginMetadata md = p.GetMetadata();
-  std::shared_ptr<PluginContext> ctx = InitPluginContext(md.Name);
+  std::shared_ptr<PluginContext> ctx = InitPluginContext(p.PluginName());
   sdki18n::InitShared(ctx->Locale());
   return p.Run(*ctx, args);
 }

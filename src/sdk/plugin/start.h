@@ -14,6 +14,8 @@ class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual PluginMetadata GetMetadata() = 0;
+  // The plug-in's name; by default the one in the metadata.
+  virtual std::string PluginName() { return GetMetadata().Name; }
   // Runs one command line and returns the exit status.
   virtual int Run(PluginContext& ctx, const std::vector<std::string>& args) = 0;
 };

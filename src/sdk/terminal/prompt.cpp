@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/numbers.h"
 #include "base/strings.h"
 #include "sdk/i18n/shared_i18n.h"
 #include "sdk/terminal/colors.h"
@@ -40,14 +41,7 @@ std::string kindName(const Destination& dest) {
 
 // Base-10, up to 64 bits, with an optional sign.
 std::optional<long long> parseSigned(std::string_view s) {
-  if (!s.empty() && s[0] == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s[0] == '-') return std::nullopt;
-  }
-  long long v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
+  return base::ParseInteger(s);
 }
 
 // Base-10, up to 64 bits, without a sign.

@@ -10,10 +10,6 @@
 #include <string_view>
 #include <vector>
 
-namespace re2 {
-class RE2;
-}
-
 namespace terminal {
 
 class Table {
@@ -44,8 +40,9 @@ class PrintableTable : public Table {
   std::vector<std::vector<std::string>> rows_;
 };
 
-// Matches a colour escape sequence; compiled on first use.
-const re2::RE2& AnsiEscapePattern();
+// The text without its colour escapes: ESC "[", up to two digits optionally
+// followed by ";" and up to two digits, then "m", "K" or "|".
+std::string StripColorEscapes(std::string_view text);
 
 // The number of terminal columns `text` takes.
 size_t DisplayWidth(std::string_view text);

@@ -19,16 +19,19 @@ TEST(Template, FillsKnownPlaceholdersAndKeepsOthers) {
   EXPECT_EQ(base::FillTemplate("{{.A}}{{.A}} {{.B", {{"A", "1"}}), "11 {{.B");
 }
 
-TEST(Error, HandleIsEmptyOnSuccessAndKnowsItsKind) {
-  base::Err ok;
-  EXPECT_FALSE(ok);
-  base::Err e = base::NewError("boom");
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e.Message(), "boom");
-  EXPECT_NE(e.As<base::TextError>(), nullptr);
-  base::Result<int> r = e;
-  EXPECT_FALSE(r.ok());
-  EXPECT_EQ(base::Result<int>(3).value(), 3);
+TEST(Result, NeverSuccessWithoutAValue) {
+  base::Result<int> fromEmpty = base::Err();
+  EXPECT_FALSE(fromEmpty.ok());
+  EXPECT_TRUE(fromEmpty.error());
+  EXPECT_EQ(fromEmpty.value_or(5), 5);
+}
+
+TEST(Result, TheValueOfAnErrorIsRefused) {
+  base::Result<std::string> r = base::NewError("boom");
+  EXPECT_THROW(r.value(), std::logic_error);
+  const base::Result<std::string>& cr = r;
+  EXPECT_THROW(cr.value(), std::logic_error);
+  EXPECT_EQ(base::Result<std::string>("x").value(), "x");
 }
 
 }  // namespace

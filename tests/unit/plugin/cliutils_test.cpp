@@ -20,9 +20,8 @@ TEST(GetDisplayParameter, BlanksAtBothEndsThenLeadingTabs) {
 
 // Runs a one-command application and hands its context to the check.
 void withContext(std::vector<std::string> args, const std::function<base::Err(cli::Context&)>& check,
-                 std::ostream* out = nullptr, terminal::UI* ui = nullptr) {
+                 std::ostream* out = nullptr) {
   cli::App app;
-  if (ui) (*app.Meta)["ui"] = ui;
   app.Name = "nimbracloud sv";
   app.Writer = out;
   cli::Command c;
@@ -84,14 +83,7 @@ TEST(ConfirmOperation, OnlyYesGoesOn) {
     testsupport::FakeInput in(answer);
     std::ostringstream out, err;
     terminal::TerminalUI ui(in, out, err);
-    base::Err result;
-    withContext(
-        {},
-        [&result](cli::Context& ctx) {
-          result = cliutils::ConfirmOperation(ctx, "Delete it?");
-          return base::Err();
-        },
-        nullptr, &ui);
+    base::Err result = cliutils::ConfirmOperation(ui, "Delete it?");
     EXPECT_EQ(!result, goesOn) << '"' << answer << '"';
     if (!goesOn) {
       EXPECT_EQ(result.Message(), "Operation cancelled");

@@ -32,7 +32,8 @@ class RunTest : public ::testing::Test {
 };
 
 TEST_F(RunTest, ANumericStopEndsWithThatNumberAndPrintsNothing) {
-  for (auto [text, status] : {std::pair{"4", 4}, std::pair{"+7", 7}, std::pair{"0", 0}}) {
+  for (auto [text, status] : {std::pair{"4", 4}, std::pair{"+7", 7}, std::pair{"0", 0}, std::pair{"-1", -1},
+                              std::pair{"4294967300", 4}}) {
     ctx.onLocale = [t = std::string(text)] { throw base::Stop(t); };
     testing::internal::CaptureStdout();
     EXPECT_EQ(run({"logging"}), status);
@@ -42,10 +43,13 @@ TEST_F(RunTest, ANumericStopEndsWithThatNumberAndPrintsNothing) {
 }
 
 TEST_F(RunTest, ATextStopIsPrintedOnStandardOutputWithStatusOne) {
-  ctx.onLocale = [] { throw base::Stop("configuration error: denied"); };
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(run({"logging"}), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "configuration error: denied\n");
+  // Not whole numbers: two signs, beyond 64 bits, blanks, other text.
+  for (const char* text : {"configuration error: denied", "+-5", "99999999999999999999", " 4", "4x"}) {
+    ctx.onLocale = [t = std::string(text)] { throw base::Stop(t); };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"logging"}), 1) << text;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(text) + "\n");
+  }
 }
 
 // A library's exception (memory, a conversion, a JSON type) ends the run the

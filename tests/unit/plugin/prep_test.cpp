@@ -151,8 +151,8 @@ TEST(CLICommands, SortsTheTopLevelWithHelpLastAndDecoratesLeaves) {
   EXPECT_EQ(out[0].Name, "B");
   EXPECT_EQ(out[1].Name, "b");
   EXPECT_EQ(out[2].Name, "help");
-  EXPECT_EQ(out[1].Subcommands[0].Usage, "nimbracloud sv b leaf");
-  EXPECT_EQ(out[2].Usage, "nimbracloud sv help");
+  EXPECT_EQ(out[1].Subcommands[0].UsageLine(), "nimbracloud sv b leaf");
+  EXPECT_EQ(out[2].UsageLine(), "nimbracloud sv help");
 }
 
 }  // namespace

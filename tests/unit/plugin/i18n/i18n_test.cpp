@@ -136,8 +136,8 @@ TEST_F(I18n, EnglishBeforeInitAndWithoutAContext) {
             "Using default API endpoint: https://x");
   i18n::Init(nullptr, FakeDetector("fr-FR", "fr"));
   EXPECT_EQ(i18n::Translate("Show help"), "Show help");
-  // The English catalog is in use now, so an unknown id keeps its placeholders.
-  EXPECT_EQ(i18n::Translate("Unknown {{.Name}}", {{"Name", "x"}}), "Unknown {{.Name}}");
+  // English is the id itself, so any id is filled, known to a catalog or not.
+  EXPECT_EQ(i18n::Translate("Unknown {{.Name}}", {{"Name", "x"}}), "Unknown x");
 }
 
 TEST_F(I18n, ChosenCatalogFillsPlaceholdersInItsLanguage) {
@@ -162,9 +162,10 @@ TEST_F(I18n, LoadingAnUnknownLocaleIsAnError) {
 }
 
 // A run with the host locale fr_FR: the shared catalog is chosen by the start
-// routine, the plug-in catalog by every initialisation of the plug-in.
+// routine, the plug-in catalog by every initialisation of the plug-in. English
+// needs no catalog at all.
 TEST_F(I18n, ARunUnpacksOnlyTheCatalogsItUses) {
-  const std::pair<std::string, std::string> runs[] = {{"fr_FR", "fr_FR"}, {"en_US", "en_US"}, {"", "en_US"}};
+  const std::pair<std::string, std::string> runs[] = {{"fr_FR", "fr_FR"}, {"en_US", "none"}, {"", "none"}};
   for (const auto& [hostLocale, used] : runs) {
     SCOPED_TRACE(hostLocale);
     reset();

@@ -43,13 +43,19 @@ std::string render(const json& v) {
 template <class T>
 std::string render(const std::vector<T>& v) {
   std::string out;
-  for (const auto& item : v) out += (out.empty() ? "" : ",") + render(item);
+  for (const auto& item : v) {
+    if (!out.empty()) out += ",";
+    out += render(item);
+  }
   return out;
 }
 template <class V>
 std::string render(const std::map<std::string, V>& m) {
   std::string out;
-  for (const auto& [k, v] : m) out += (out.empty() ? "" : ",") + k + "=" + render(v);
+  for (const auto& [k, v] : m) {
+    if (!out.empty()) out += ",";
+    out.append(k).append("=").append(render(v));
+  }
   return out;
 }
 

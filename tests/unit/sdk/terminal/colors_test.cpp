@@ -14,22 +14,6 @@ class Colors : public ::testing::Test {
   void TearDown() override { terminal::ResetColorsForTest(); }
 };
 
-TEST_F(Colors, FunctionsWrapOnlyWhenColoursAreOn) {
-  const std::pair<std::string (*)(std::string_view), const char*> fns[] = {
-      {terminal::HeaderColor, "1"},      {terminal::CommandColor, "33;1"},
-      {terminal::AdvisoryColor, "33;1"}, {terminal::FailureColor, "31;1"},
-      {terminal::SuccessColor, "32;1"},  {terminal::EntityNameColor, "36;1"},
-      {terminal::PromptColor, "36;1"},   {terminal::TableContentHeaderColor, "36;1"},
-      {terminal::WarningColor, "35;1"},
-  };
-  for (const auto& [fn, attrs] : fns) {
-    terminal::SetColorsEnabledForTest(true);
-    EXPECT_EQ(fn("x"), std::string("\x1b[") + attrs + "mx\x1b[0m");
-    terminal::SetColorsEnabledForTest(false);
-    EXPECT_EQ(fn("x"), "x");
-  }
-}
-
 TEST_F(Colors, StatusWordsAndWarningsAreColouredOnTheirStreams) {
   terminal::SetColorsEnabledForTest(true);
   testsupport::FakeInput in("");

@@ -55,6 +55,10 @@ PromptOptions noLoop() {
   o.NoLoop = true;
   return o;
 }
+PromptOptions defaults() {
+  return PromptOptions();
+}
+
 PromptOptions required() {
   PromptOptions o;
   o.Required = true;
@@ -115,17 +119,17 @@ TEST_F(PromptTest, QuestionShowsTheCurrentValueUnlessTold) {
     std::function<base::Err(Prompt&)> resolve;
     std::string question;
   } cases[] = {
-      {"bool false", {}, into<bool>(false), "Q [y/N]> "},
-      {"bool true", {}, into<bool>(true), "Q [Y/n]> "},
+      {"bool false", defaults(), into<bool>(false), "Q [y/N]> "},
+      {"bool true", defaults(), into<bool>(true), "Q [Y/n]> "},
       {"bool required", required(), into<bool>(true), "Q [y/n]> "},
       {"bool hidden default", hideDefault(), into<bool>(true), "Q> "},
-      {"int", {}, into<int>(-5), "Q (-5)> "},
-      {"int8", {}, into<std::int8_t>(7), "Q (7)> "},
-      {"double", {}, into<double>(1.5), "Q (1.5)> "},
-      {"empty text", {}, into<std::string>({}), "Q ()> "},
+      {"int", defaults(), into<int>(-5), "Q (-5)> "},
+      {"int8", defaults(), into<std::int8_t>(7), "Q (7)> "},
+      {"double", defaults(), into<double>(1.5), "Q (1.5)> "},
+      {"empty text", defaults(), into<std::string>({}), "Q ()> "},
       {"text required", required(), into<std::string>("x"), "Q> "},
-      {"slot with int", {}, into<Slot>(42), "Q (42)> "},
-      {"slot with bool", {}, into<Slot>(true), "Q [Y/n]> "},
+      {"slot with int", defaults(), into<Slot>(42), "Q (42)> "},
+      {"slot with bool", defaults(), into<Slot>(true), "Q [Y/n]> "},
   };
   for (auto& c : cases) {
     FakeInput in("");  // ends at once: only the question is written
@@ -175,26 +179,15 @@ TEST_F(PromptTest, RejectedAnswerShowsTheRetryLineAndAsksAgain) {
     std::function<base::Err(Prompt&)> resolve;
     std::string transcript;
   } cases[] = {
-      {"yes/no",
-       {},
-       "maybe\nyes\n",
-       into<bool>(false),
+      {"yes/no", defaults(), "maybe\nyes\n", into<bool>(false),
        "Q [y/N]> maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\nQ [y/N]> yes\n"},
-      {"number", {}, "abc\n5\n", into<int>(1), "Q (1)> abc\nPlease enter a valid number.\nQ (1)> 5\n"},
-      {"number too large",
-       {},
-       "99999999999999999999\n5\n",
-       into<int>(1),
+      {"number", defaults(), "abc\n5\n", into<int>(1),
+       "Q (1)> abc\nPlease enter a valid number.\nQ (1)> 5\n"},
+      {"number too large", defaults(), "99999999999999999999\n5\n", into<int>(1),
        "Q (1)> 99999999999999999999\nPlease enter a valid number.\nQ (1)> 5\n"},
-      {"negative unsigned",
-       {},
-       "-1\n5\n",
-       into<unsigned>(1),
+      {"negative unsigned", defaults(), "-1\n5\n", into<unsigned>(1),
        "Q (1)> -1\nPlease enter a valid number.\nQ (1)> 5\n"},
-      {"floating",
-       {},
-       "x\n5\n",
-       into<double>(1),
+      {"floating", defaults(), "x\n5\n", into<double>(1),
        "Q (1)> x\nPlease enter a valid floating number.\nQ (1)> 5\n"},
       {"empty but required", required(), "\nok\n", into<std::string>({}),
        "Q> \nPlease enter value.\nQ> ok\n"},
@@ -271,8 +264,8 @@ TEST_F(PromptTest, ChoicePromptHintAndEmptyAnswer) {
     std::string start;
     std::string hint;
   } cases[] = {
-      {{}, "blue", " (2)"},
-      {{}, "other", " ()"},
+      {defaults(), "blue", " (2)"},
+      {defaults(), "other", " ()"},
       {hideDefault(), "blue", ""},
       {required(), "blue", ""},
   };
