@@ -129,10 +129,13 @@ std::pair<std::optional<Response>, base::Err> Client::Do(Request& request, const
       if (!error.DecodeFirst(resp.Body)) return {std::move(resp), {}};
     }
     base::Err err = base::Make<ErrorResponse>(resp.StatusCode, resp.Body);
-    return {std::move(resp), err};
+    return {std::move(resp), err};  // err was made from resp before the move
   }
   if (success.empty()) return {std::move(resp), {}};
-  if (resp.BodyError) return {std::move(resp), resp.BodyError};
+  if (resp.BodyError) {
+    base::Err err = resp.BodyError;
+    return {std::move(resp), err};
+  }
   if (std::ostream* out = success.stream()) {
     out->write(resp.Body.data(), static_cast<std::streamsize>(resp.Body.size()));
     base::Err err;

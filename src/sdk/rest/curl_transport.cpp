@@ -277,10 +277,11 @@ class curlTransport : public Transport {
 
     std::string why = errbuf[0] ? std::string(errbuf) : std::string(c.easy_strerror(rc));
     if (t.malformed) return base::NewError("malformed reply head from server");
+    if (rc == CURLE_TOO_MANY_REDIRECTS)
+      return base::NewError(fmt::format("stopped after {} redirects", kMaxRedirects));
     if (!t.headersDone) {
       if (rc == CURLE_OK) return base::NewError("no reply head from server");
-      if (rc == CURLE_TOO_MANY_REDIRECTS)
-        return base::NewError(fmt::format("stopped after {} redirects", kMaxRedirects));
+      if (rc == CURLE_WEIRD_SERVER_REPLY) return base::NewError("malformed reply head from server: " + why);
       return base::NewError(why);
     }
     t.resp.StatusCode = code > 0 ? static_cast<int>(code) : t.resp.StatusCode;
