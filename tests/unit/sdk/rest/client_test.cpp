@@ -375,9 +375,9 @@ TEST(RestTransport, BadRepliesEndInErrors) {
       {"cut mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":", true,
        "transfer closed with 95 bytes remaining to read"},
       {"cut chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{\"a\":", true,
-       nullptr},
+       "transfer closed with outstanding read data remaining"},
       {"closed before any reply", "", false, "Empty reply from server"},
-      {"not HTTP", "SSH-2.0-OpenSSH\r\n", false, nullptr},
+      {"not HTTP", "SSH-2.0-OpenSSH\r\n", false, "Received HTTP/0.9 when not allowed"},
       {"folded header", "HTTP/1.1 200 OK\r\nX-A: one\r\n two\r\nContent-Length: 7\r\n\r\n{\"a\":3}", true,
        ""},
   };
@@ -388,11 +388,7 @@ TEST(RestTransport, BadRepliesEndInErrors) {
     Item item;
     auto [resp, err] = cl.Do(r, rest::Destination::Into(item));
     EXPECT_EQ(resp.has_value(), c.response) << c.name;
-    if (c.err) {
-      EXPECT_EQ(err.Message(), c.err) << c.name;
-    } else {
-      EXPECT_TRUE(err) << c.name;
-    }
+    EXPECT_EQ(err.Message(), c.err) << c.name;
     if (std::string(c.name) == "folded header") {
       EXPECT_EQ(resp->header["X-A"], std::vector<std::string>{"one two"});
       EXPECT_EQ(item.A, 3);
