@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #define CURL_DISABLE_DEPRECATION 1
 #include <curl/curl.h>
@@ -43,6 +44,7 @@ bool resolve(const platform::SharedLibrary& lib, const char* name, F& fn, std::s
 base::Result<const curlAPI*> loadCurl(const std::string& file) {
   static std::mutex mu;
   static std::map<std::string, base::Result<const curlAPI*>> loaded;
+  static std::vector<std::unique_ptr<curlAPI>> owned;
   std::lock_guard<std::mutex> lock(mu);
   if (auto it = loaded.find(file); it != loaded.end()) return it->second;
   auto load = [&]() -> base::Result<const curlAPI*> {
@@ -66,7 +68,8 @@ base::Result<const curlAPI*> loadCurl(const std::string& file) {
     if (CURLcode rc = api->global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
       return base::NewError(fmt::format("HTTP support is not available: {}", api->easy_strerror(rc)));
     }
-    return api.release();  // lives for the rest of the process, like the library
+    owned.push_back(std::move(api));  // kept for the rest of the process, like the library
+    return owned.back().get();
   };
   base::Result<const curlAPI*> result = load();
   loaded.emplace(file, result);
