@@ -10,11 +10,13 @@ set(SV_PROD_REPO_PREFIX "https://plugins.cloud.nimbra.example" CACHE STRING "pro
 set(SV_STAGE_REPO_PREFIX "https://plugins.test.cloud.nimbra.example" CACHE STRING "staging repository prefix")
 set(SV_IAM_CLIENT_ID "nimbra" CACHE STRING "token refresh client id (default of the iam-client-id setting)")
 set(SV_IAM_CLIENT_SECRET "nimbra" CACHE STRING "token refresh client secret (default of the iam-client-secret setting)")
+set(SV_UAA_CLIENT_ID "cf" CACHE STRING "UAA client id forwarded when a UAA token is requested")
+set(SV_UAA_CLIENT_SECRET "" CACHE STRING "UAA client secret forwarded when a UAA token is requested")
 
 # Only build_settings.cpp sees the values, so changing one recompiles that
 # file alone. The staging fragments may be any number of entries.
 function(sv_apply_settings source)
   list(JOIN SV_STAGING_HOST_FRAGMENTS "," _fragments)
   set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS
-    "SV_PROD_API_ENDPOINT=\"${SV_PROD_API_ENDPOINT}\";SV_TEST_API_ENDPOINT=\"${SV_TEST_API_ENDPOINT}\";SV_STAGING_FRAGMENTS=\"${_fragments}\";SV_PLUGIN_REPO_URL=\"${SV_PLUGIN_REPO_URL}\";SV_PROD_REPO_PREFIX=\"${SV_PROD_REPO_PREFIX}\";SV_STAGE_REPO_PREFIX=\"${SV_STAGE_REPO_PREFIX}\";SV_IAM_CLIENT_ID=\"${SV_IAM_CLIENT_ID}\";SV_IAM_CLIENT_SECRET=\"${SV_IAM_CLIENT_SECRET}\"")
+    "SV_PROD_API_ENDPOINT=\"${SV_PROD_API_ENDPOINT}\";SV_TEST_API_ENDPOINT=\"${SV_TEST_API_ENDPOINT}\";SV_STAGING_FRAGMENTS=\"${_fragments}\";SV_PLUGIN_REPO_URL=\"${SV_PLUGIN_REPO_URL}\";SV_PROD_REPO_PREFIX=\"${SV_PROD_REPO_PREFIX}\";SV_STAGE_REPO_PREFIX=\"${SV_STAGE_REPO_PREFIX}\";SV_IAM_CLIENT_ID=\"${SV_IAM_CLIENT_ID}\";SV_IAM_CLIENT_SECRET=\"${SV_IAM_CLIENT_SECRET}\";SV_UAA_CLIENT_ID=\"${SV_UAA_CLIENT_ID}\";SV_UAA_CLIENT_SECRET=\"${SV_UAA_CLIENT_SECRET}\"")
 endfunction()

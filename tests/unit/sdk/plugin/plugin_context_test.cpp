@@ -206,13 +206,15 @@ struct ConfigHome {
 
 TEST(InitPluginContext, UsesTheConfigurationDirectoryOfTheEnvironment) {
   ConfigHome h;
-  WriteFile(h.tmp.Join("cfg/config.json"), R"({"Locale": "fr_FR", "IAMEndpoint": "https://iam.example"})");
+  // The endpoint's scheme makes the real token client refuse before any
+  // connection is tried.
+  WriteFile(h.tmp.Join("cfg/config.json"), R"({"Locale": "fr_FR", "IAMEndpoint": "ftp://127.0.0.1:9"})");
   auto ctx = plugin::InitPluginContext("scrutor-service");
   EXPECT_EQ(ctx->Locale(), "fr_FR");
   EXPECT_EQ(ctx->PluginDirectory(), h.tmp.Join("cfg/plugins/scrutor-service"));
   base::Result<std::string> r = ctx->RefreshIAMToken();
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().Message(), "IAM token refresh is not available in this build");
+  EXPECT_EQ(r.error().Message(), "unsupported protocol scheme \"ftp\"");
 }
 
 TEST(InitPluginContext, NonJSONHostFileIsReadAsEmptyAndKept) {
