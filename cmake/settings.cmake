@@ -10,6 +10,8 @@ set(SV_PROD_REPO_PREFIX "https://plugins.cloud.nimbra.example" CACHE STRING "pro
 set(SV_STAGE_REPO_PREFIX "https://plugins.test.cloud.nimbra.example" CACHE STRING "staging repository prefix")
 set(SV_IAM_CLIENT_ID "nimbra" CACHE STRING "token refresh client id (default of the iam-client-id setting)")
 set(SV_IAM_CLIENT_SECRET "nimbra" CACHE STRING "token refresh client secret (default of the iam-client-secret setting)")
+set(SV_UAA_CLIENT_ID "cf" CACHE STRING "UAA client id forwarded when a UAA token is requested")
+set(SV_UAA_CLIENT_SECRET "" CACHE STRING "UAA client secret forwarded when a UAA token is requested")
 
 function(sv_apply_settings target)
   list(GET SV_STAGING_HOST_FRAGMENTS 0 _frag0)
@@ -23,5 +25,7 @@ function(sv_apply_settings target)
     SV_PROD_REPO_PREFIX="${SV_PROD_REPO_PREFIX}"
     SV_STAGE_REPO_PREFIX="${SV_STAGE_REPO_PREFIX}"
     SV_IAM_CLIENT_ID="${SV_IAM_CLIENT_ID}"
-    SV_IAM_CLIENT_SECRET="${SV_IAM_CLIENT_SECRET}")
+    SV_IAM_CLIENT_SECRET="${SV_IAM_CLIENT_SECRET}"
+    SV_UAA_CLIENT_ID="${SV_UAA_CLIENT_ID}"
+    SV_UAA_CLIENT_SECRET="${SV_UAA_CLIENT_SECRET}")
 endfunction()

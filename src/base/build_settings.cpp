@@ -26,5 +26,11 @@ std::string_view IAMClientID() {
 std::string_view IAMClientSecret() {
   return SV_IAM_CLIENT_SECRET;
 }
+std::string_view UAAClientID() {
+  return SV_UAA_CLIENT_ID;
+}
+std::string_view UAAClientSecret() {
+  return SV_UAA_CLIENT_SECRET;
+}
 
 }  // namespace buildsettings

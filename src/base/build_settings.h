@@ -16,5 +16,7 @@ std::string_view ProdRepoPrefix();
 std::string_view StageRepoPrefix();
 std::string_view IAMClientID();
 std::string_view IAMClientSecret();
+std::string_view UAAClientID();
+std::string_view UAAClientSecret();
 
 }  // namespace buildsettings

@@ -5,11 +5,14 @@
 #include <fmt/format.h>
 
 #include "platform/env.h"
+#include "sdk/authentication/iam/iam.h"
 #include "sdk/configuration/compare_version.h"
 #include "sdk/configuration/config_helpers.h"
 #include "sdk/configuration/core_config.h"
 #include "sdk/configuration/environment.h"
 #include "sdk/plugin/plugin_config.h"
+#include "sdk/plugin/plugin_settings.h"
+#include "sdk/rest/curl_transport.h"
 
 namespace plugin {
 
@@ -81,6 +84,9 @@ class pluginContext : public PluginContext {
     if (endpoint.empty()) endpoint = store_->IAMEndpoint();
     if (endpoint.empty()) return base::NewError("IAM endpoint is not set");
     TokenRequest request{endpoint, endpoint + "/identity/token", store_->IAMRefreshToken()};
+    request.ClientID = pluginsettings::IAMClientID(config_);
+    request.ClientSecret = pluginsettings::IAMClientSecret(config_);
+    request.CABundle = pluginsettings::CABundle(config_);
     base::Result<IAMTokens> tokens = requestTokens_(request);
     if (!tokens.ok()) return tokens.error();
     std::string token = fmt::format("{} {}", tokens.value().TokenType, tokens.value().AccessToken);
@@ -100,10 +106,17 @@ class pluginContext : public PluginContext {
 }  // namespace
 
 TokenRequester DefaultTokenRequester() {
-  // The seam for the IAM token service client: until it is wired in here, a
-  // refresh with a known endpoint fails with this error and changes nothing.
-  return [](const TokenRequest&) -> base::Result<IAMTokens> {
-    return base::NewError("IAM token refresh is not available in this build");
+  return [](const TokenRequest& request) -> base::Result<IAMTokens> {
+    iam::Config config = iam::DefaultConfig(request.IAMEndpoint);
+    config.TokenEndpoint = request.TokenEndpoint;
+    config.ClientID = request.ClientID;
+    config.ClientSecret = request.ClientSecret;
+    rest::CurlOptions options;
+    options.CABundle = request.CABundle;
+    auto client = iam::NewClient(std::move(config), rest::Client(rest::NewCurlTransport(std::move(options))));
+    base::Result<iam::Token> token = client->GetToken(iam::RefreshTokenRequest(request.RefreshToken));
+    if (!token.ok()) return token.error();
+    return IAMTokens{token.value().AccessToken, token.value().RefreshToken, token.value().TokenType};
   };
 }
 

@@ -71,11 +71,15 @@ class PluginContext {
 std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName);
 
 // What a token refresh asks the IAM token service: new tokens for the
-// refresh token, with the refresh-token grant, at TokenEndpoint.
+// refresh token, with the refresh-token grant, at TokenEndpoint. The client
+// credentials and the trust store come from the plug-in's settings.
 struct TokenRequest {
   std::string IAMEndpoint;
   std::string TokenEndpoint;  // IAMEndpoint + "/identity/token"
   std::string RefreshToken;
+  std::string ClientID = {};
+  std::string ClientSecret = {};
+  std::string CABundle = {};
 };
 
 // The token service's answer.
@@ -87,7 +91,8 @@ struct IAMTokens {
 
 using TokenRequester = std::function<base::Result<IAMTokens>(const TokenRequest&)>;
 
-// The token request InitPluginContext uses: the IAM token service client.
+// The token request InitPluginContext uses: the IAM token service client
+// over libcurl.
 TokenRequester DefaultTokenRequester();
 
 // The context over a given host store for the plug-in directory pluginDir

@@ -1,0 +1,200 @@
+#include "base/url.h"
+
+#include <cctype>
+
+#include <fmt/format.h>
+
+namespace url {
+
+namespace {
+
+bool isUnreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == '~';
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool validEscapes(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') continue;
+    if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) return false;
+    i += 2;
+  }
+  return true;
+}
+
+base::Err parseError(std::string_view text, std::string_view why) {
+  // The URL may carry a query with credentials; name only its length.
+  return base::NewError(fmt::format("cannot parse URL ({} bytes): {}", text.size(), why));
+}
+
+}  // namespace
+
+std::string QueryEscape(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if (isUnreserved(c)) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+base::Result<std::string> QueryUnescape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%') {
+      if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) {
+        return base::NewError("invalid URL escape");
+      }
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Encode(const Values& values) {
+  std::string out;
+  for (const auto& [name, list] : values) {
+    std::string key = QueryEscape(name);
+    for (const std::string& v : list) {
+      if (!out.empty()) out += '&';
+      out += key;
+      out += '=';
+      out += QueryEscape(v);
+    }
+  }
+  return out;
+}
+
+Values ParseQuery(std::string_view query) {
+  Values out;
+  while (!query.empty()) {
+    size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty() || pair.find(';') != std::string_view::npos) continue;
+    size_t eq = pair.find('=');
+    std::string_view name = pair.substr(0, eq);
+    std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    base::Result<std::string> n = QueryUnescape(name);
+    base::Result<std::string> v = QueryUnescape(value);
+    if (!n.ok() || !v.ok()) continue;
+    out[n.value()].push_back(v.value());
+  }
+  return out;
+}
+
+std::string URL::Hostname() const {
+  if (!Host.empty() && Host[0] == '[') {
+    size_t close = Host.find(']');
+    return Host.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  }
+  return Host.substr(0, Host.rfind(':'));
+}
+
+std::string URL::Port() const {
+  size_t start = 0;
+  if (!Host.empty() && Host[0] == '[') start = Host.find(']');
+  if (start == std::string::npos) return "";
+  size_t colon = Host.find(':', start);
+  return colon == std::string::npos ? "" : Host.substr(colon + 1);
+}
+
+std::string URL::RequestURI() const {
+  std::string out = Path.empty() ? "/" : Path;
+  if (ForceQuery || !RawQuery.empty()) out += "?" + RawQuery;
+  return out;
+}
+
+std::string URL::String() const {
+  std::string out;
+  if (!Scheme.empty()) out += Scheme + ":";
+  if (HasAuthority || !Host.empty()) {
+    out += "//";
+    if (!User.empty()) out += User + "@";
+    out += Host;
+    if (!Path.empty() && Path[0] != '/') out += '/';
+  }
+  out += Path;
+  if (ForceQuery || !RawQuery.empty()) out += "?" + RawQuery;
+  if (!Fragment.empty()) out += "#" + Fragment;
+  return out;
+}
+
+base::Result<URL> Parse(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return parseError(text, "invalid control character in URL");
+  }
+  URL u;
+  std::string_view rest = text;
+  if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
+    u.Fragment = std::string(rest.substr(hash + 1));
+    rest = rest.substr(0, hash);
+  }
+  // Scheme: letters first, then letters, digits, "+", "-", "."; ends at ":".
+  for (size_t i = 0; i < rest.size(); ++i) {
+    char c = rest[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter) continue;
+    if (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) continue;
+    if (c == ':') {
+      if (i == 0) return parseError(text, "missing protocol scheme");
+      u.Scheme = std::string(rest.substr(0, i));
+      for (char& s : u.Scheme) s = static_cast<char>(std::tolower(static_cast<unsigned char>(s)));
+      rest = rest.substr(i + 1);
+    }
+    break;
+  }
+  if (size_t q = rest.find('?'); q != std::string_view::npos) {
+    u.RawQuery = std::string(rest.substr(q + 1));
+    u.ForceQuery = u.RawQuery.empty();
+    rest = rest.substr(0, q);
+  }
+  if (rest.substr(0, 2) == "//") {
+    u.HasAuthority = true;
+    rest = rest.substr(2);
+    size_t slash = rest.find('/');
+    std::string_view authority = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      u.User = std::string(authority.substr(0, at));
+      authority = authority.substr(at + 1);
+    }
+    u.Host = std::string(authority);
+    if (!validEscapes(u.Host)) return parseError(text, "invalid URL escape in host");
+    std::string port = u.Port();
+    if (!u.Host.empty() && u.Host[0] == '[' && u.Host.find(']') == std::string::npos) {
+      return parseError(text, "missing ']' in host");
+    }
+    for (char c : port) {
+      if (c < '0' || c > '9') return parseError(text, "invalid port");
+    }
+  }
+  u.Path = std::string(rest);
+  if (!validEscapes(u.Path)) return parseError(text, "invalid URL escape in path");
+  return u;
+}
+
+}  // namespace url

@@ -1,0 +1,53 @@
+// URLs as the HTTP layer needs them: split into parts and put back together,
+// query escaping, and the form encoding of named values (names sorted,
+// values of one name in their order).
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace url {
+
+// Named values of a query or a form body.
+using Values = std::map<std::string, std::vector<std::string>>;
+
+// Escapes a text for use as a query name or value: letters, digits and
+// "-_.~" stay, a blank becomes "+", every other byte is %XX.
+std::string QueryEscape(std::string_view s);
+// The reverse; "+" is a blank. Fails on a malformed escape.
+base::Result<std::string> QueryUnescape(std::string_view s);
+
+// "a=1&b=2&b=3": names sorted, each name and value query-escaped.
+std::string Encode(const Values& values);
+// Parses a query; pairs whose name or value does not unescape are dropped.
+Values ParseQuery(std::string_view query);
+
+// A parsed absolute or relative URL. Path, RawQuery and Fragment keep the
+// text as written (escapes included).
+struct URL {
+  std::string Scheme;
+  std::string User;  // user information before "@", as written
+  std::string Host;  // host, with ":port" when given
+  std::string Path;
+  std::string RawQuery;
+  bool ForceQuery = false;  // a "?" with nothing after it
+  std::string Fragment;
+  bool HasAuthority = false;  // the URL had "//"
+
+  // The host without the port or the IPv6 brackets.
+  std::string Hostname() const;
+  std::string Port() const;
+  // Path (or "/") with "?" and the query when there is one.
+  std::string RequestURI() const;
+  std::string String() const;
+};
+
+// Parses a URL. Control characters, a scheme that starts with anything but a
+// letter, a port that is not a number and malformed %-escapes are errors.
+base::Result<URL> Parse(std::string_view text);
+
+}  // namespace url

@@ -1,0 +1,157 @@
+#include "sdk/authentication/iam/iam.h"
+
+#include <algorithm>
+
+#include "base/base64.h"
+#include "base/build_settings.h"
+#include "sdk/authentication/errors.h"
+
+namespace iam {
+
+namespace {
+
+using authentication::TokenRequest;
+
+// Sends the request and turns a refusal into the error its code names.
+base::Err doRequest(const rest::Client& client, rest::Request& request, const rest::Destination& reply) {
+  auto [resp, err] = client.Do(request, reply);
+  const auto* refusal = err.As<rest::ErrorResponse>();
+  if (!refusal) return err;
+  APIError apiErr;
+  base::Result<nlohmann::json> body = rest::ParseFirstJSONValue(refusal->Message_);
+  if (!body.ok()) return err;
+  try {
+    from_json(body.value(), apiErr);
+  } catch (const std::exception&) {
+    return err;
+  }
+  if (apiErr.ErrorCode.empty()) return err;
+  if (apiErr.ErrorCode == "VQNIM0400E") {
+    return base::Make<authentication::ExternalAuthenticationError>(apiErr.Requirements.ErrorCode,
+                                                                   apiErr.Requirements.ErrorMessage);
+  }
+  if (apiErr.ErrorCode == "VQNIM0407E") return authentication::NewInvalidTokenError(apiErr.errorMessage());
+  if (apiErr.ErrorCode == "VQNIM0408E")
+    return authentication::NewRefreshTokenExpiryError(apiErr.errorMessage());
+  return authentication::NewServerError(refusal->StatusCode, apiErr.ErrorCode, apiErr.errorMessage());
+}
+
+std::string basicAuth(const std::string& id, const std::string& secret) {
+  return "Basic " + base64::StdEncode(id + ":" + secret);
+}
+
+class client : public Client {
+ public:
+  client(Config config, rest::Client rc) : config_(std::move(config)), rest_(std::move(rc)) {}
+
+  base::Result<Endpoint> GetEndpoint() override {
+    rest::Request r = rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration");
+    Endpoint e;
+    if (base::Err err = doRequest(rest_, r, rest::Destination::Into(e))) return err;
+    return e;
+  }
+
+  base::Result<Token> GetToken(const TokenRequest& request) override {
+    url::Values v;
+    request.SetValue(v);
+    const auto& types = request.ResponseTypes();
+    if (std::find(types.begin(), types.end(), "uaa") != types.end()) {
+      v["uaa_client_id"] = {config_.UAAClientID};
+      v["uaa_client_secret"] = {config_.UAAClientSecret};
+    }
+    if (types.empty()) v["response_type"] = {"cloud_iam"};
+    std::string endpoint =
+        config_.TokenEndpoint.empty() ? config_.IAMEndpoint + "/identity/token" : config_.TokenEndpoint;
+    rest::Request r = formPost(endpoint, v);
+    Token t;
+    if (base::Err err = doRequest(rest_, r, rest::Destination::Into(t))) return err;
+    return t;
+  }
+
+  base::Result<std::string> InitiateIMSPhoneFactor(const TokenRequest& request) override {
+    url::Values v;
+    request.SetValue(v);
+    rest::Request r = formPost(config_.IAMEndpoint + "/identity/initiate_ims_2fa", v);
+    std::string token;
+    auto decode = [&token](const nlohmann::json& j) {
+      types::RequireObject(j, "an authentication reply");
+      types::ReadField(j, "authenticationToken", token);
+    };
+    if (base::Err err = doRequest(rest_, r, rest::Destination::Decoder(decode))) return err;
+    return token;
+  }
+
+ private:
+  rest::Request formPost(const std::string& endpoint, const url::Values& values) const {
+    rest::Request r = rest::PostRequest(endpoint);
+    r.Set("Authorization", basicAuth(config_.ClientID, config_.ClientSecret));
+    for (const auto& [name, list] : values) {
+      for (const std::string& value : list) r.Field(name, value);
+    }
+    return r;
+  }
+
+  Config config_;
+  rest::Client rest_;
+};
+
+}  // namespace
+
+Config DefaultConfig(std::string iamEndpoint) {
+  Config c;
+  c.IAMEndpoint = std::move(iamEndpoint);
+  c.ClientID = std::string(buildsettings::IAMClientID());
+  c.ClientSecret = std::string(buildsettings::IAMClientSecret());
+  c.UAAClientID = std::string(buildsettings::UAAClientID());
+  c.UAAClientSecret = std::string(buildsettings::UAAClientSecret());
+  return c;
+}
+
+void from_json(const nlohmann::json& j, Token& t) {
+  if (j.is_null()) return;
+  types::RequireObject(j, "a token reply");
+  types::ReadField(j, "access_token", t.AccessToken);
+  types::ReadField(j, "refresh_token", t.RefreshToken);
+  types::ReadField(j, "token_type", t.TokenType);
+  types::ReadField(j, "scope", t.Scope);
+  types::ReadField(j, "expiration", t.Expiry);
+  types::ReadField(j, "uaa_token", t.UAAToken);
+  types::ReadField(j, "uaa_refresh_token", t.UAARefreshToken);
+  types::ReadField(j, "ims_user_id", t.IMSUserID);
+  types::ReadField(j, "ims_token", t.IMSToken);
+}
+
+void from_json(const nlohmann::json& j, APIError& e) {
+  if (j.is_null()) return;
+  types::RequireObject(j, "an error reply");
+  types::ReadField(j, "errorCode", e.ErrorCode);
+  types::ReadField(j, "errorMessage", e.ErrorMessage);
+  types::ReadField(j, "errorDetails", e.ErrorDetails);
+  if (auto it = j.find("requirements"); it != j.end() && !it->is_null()) {
+    types::RequireObject(*it, "requirements");
+    types::ReadField(*it, "code", e.Requirements.ErrorCode);
+    types::ReadField(*it, "error", e.Requirements.ErrorMessage);
+  }
+}
+
+void from_json(const nlohmann::json& j, Endpoint& e) {
+  if (j.is_null()) return;
+  types::RequireObject(j, "an endpoint description");
+  types::ReadField(j, "authorization_endpoint", e.AuthURL);
+  types::ReadField(j, "token_endpoint", e.TokenURL);
+  types::ReadField(j, "passcode_endpoint", e.PasscodeURL);
+}
+
+std::unique_ptr<Client> NewClient(Config config, rest::Client client) {
+  return std::make_unique<class client>(std::move(config), std::move(client));
+}
+
+authentication::TokenRequest RefreshTokenRequest(std::string refreshToken,
+                                                 const std::vector<authentication::TokenOption>& options) {
+  TokenRequest r("refresh_token");
+  r.SetTokenParam("refresh_token", std::move(refreshToken));
+  for (const auto& option : options) r.WithOption(option);
+  return r;
+}
+
+}  // namespace iam

@@ -1,0 +1,97 @@
+#include "sdk/authentication/uaa/uaa.h"
+
+#include "base/base64.h"
+#include "sdk/authentication/errors.h"
+
+namespace uaa {
+
+namespace {
+
+using authentication::TokenRequest;
+
+base::Err doRequest(const rest::Client& client, rest::Request& request, const rest::Destination& reply) {
+  auto [resp, err] = client.Do(request, reply);
+  const auto* refusal = err.As<rest::ErrorResponse>();
+  if (!refusal) return err;
+  APIError apiErr;
+  base::Result<nlohmann::json> body = rest::ParseFirstJSONValue(refusal->Message_);
+  if (!body.ok()) return err;
+  try {
+    from_json(body.value(), apiErr);
+  } catch (const std::exception&) {
+    return err;
+  }
+  if (apiErr.ErrorCode.empty()) return err;
+  if (apiErr.ErrorCode == "invalid-token") return authentication::NewInvalidTokenError(apiErr.Description);
+  if (apiErr.ErrorCode == "invalid_grant")
+    return authentication::NewInvalidGrantTypeError(apiErr.Description);
+  return authentication::NewServerError(refusal->StatusCode, apiErr.ErrorCode, apiErr.Description);
+}
+
+class client : public Client {
+ public:
+  client(Config config, rest::Client rc) : config_(std::move(config)), rest_(std::move(rc)) {}
+
+  base::Result<Token> GetToken(const TokenRequest& request) override {
+    url::Values v;
+    request.SetValue(v);
+    if (request.ResponseTypes().empty()) v["response_type"] = {"uaa"};
+    v["scope"] = {""};
+    rest::Request r = rest::PostRequest(config_.UAAEndpoint + "/oauth/token");
+    r.Set("Authorization", "Basic " + base64::StdEncode(config_.ClientID + ":" + config_.ClientSecret));
+    for (const auto& [name, list] : v) {
+      for (const std::string& value : list) r.Field(name, value);
+    }
+    Token t;
+    if (base::Err err = doRequest(rest_, r, rest::Destination::Into(t))) return err;
+    return t;
+  }
+
+  base::Err DisconnectIAM(const std::string& authorization) override {
+    rest::Request r = rest::PostRequest(config_.UAAEndpoint + "/oauth/token/disconnect");
+    r.Set("Authorization", authorization);
+    return doRequest(rest_, r, {});
+  }
+
+ private:
+  Config config_;
+  rest::Client rest_;
+};
+
+}  // namespace
+
+void from_json(const nlohmann::json& j, Token& t) {
+  if (j.is_null()) return;
+  types::RequireObject(j, "a token reply");
+  types::ReadField(j, "access_token", t.AccessToken);
+  types::ReadField(j, "refresh_token", t.RefreshToken);
+  types::ReadField(j, "token_type", t.TokenType);
+  types::ReadField(j, "expires_in", t.Expiry);
+}
+
+void from_json(const nlohmann::json& j, APIError& e) {
+  if (j.is_null()) return;
+  types::RequireObject(j, "an error reply");
+  types::ReadField(j, "error", e.ErrorCode);
+  types::ReadField(j, "error_description", e.Description);
+}
+
+std::unique_ptr<Client> NewClient(Config config, rest::Client client) {
+  return std::make_unique<class client>(std::move(config), std::move(client));
+}
+
+TokenRequest RefreshTokenRequest(std::string refreshToken,
+                                 const std::vector<authentication::TokenOption>& options) {
+  TokenRequest r("refresh_token");
+  r.SetTokenParam("refresh_token", std::move(refreshToken));
+  for (const auto& option : options) r.WithOption(option);
+  return r;
+}
+
+TokenRequest ConnectToIAM(std::string iamToken) {
+  TokenRequest r("iam_token");
+  r.SetTokenParam("iam_token", std::move(iamToken));
+  return r;
+}
+
+}  // namespace uaa

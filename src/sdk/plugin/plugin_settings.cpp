@@ -1,0 +1,33 @@
+#include "sdk/plugin/plugin_settings.h"
+
+#include "base/build_settings.h"
+#include "base/json_text.h"
+#include "base/strings.h"
+#include "platform/env.h"
+#include "sdk/plugin/plugin_config.h"
+#include "sdk/plugin/plugin_config_values.h"
+
+namespace pluginsettings {
+
+std::string Lookup(const std::string& name, const std::string& fallback, pluginconfig::PluginConfig& config) {
+  std::string env = "CKX_" + strs::ToUpper(strs::ReplaceAll(name, "-", "_"));
+  if (std::optional<std::string> value = platform::LookupEnv(env)) return *value;
+  std::optional<nlohmann::json> stored = config.Get(name);
+  if (!stored) return fallback;
+  if (std::optional<std::string> text = pluginconfig::ToText(*stored)) return *text;
+  return jsontext::Marshal(*stored);
+}
+
+std::string CABundle(pluginconfig::PluginConfig& config) {
+  return Lookup("ca-bundle", "", config);
+}
+
+std::string IAMClientID(pluginconfig::PluginConfig& config) {
+  return Lookup("iam-client-id", std::string(buildsettings::IAMClientID()), config);
+}
+
+std::string IAMClientSecret(pluginconfig::PluginConfig& config) {
+  return Lookup("iam-client-secret", std::string(buildsettings::IAMClientSecret()), config);
+}
+
+}  // namespace pluginsettings

@@ -1,0 +1,24 @@
+// Plug-in settings that the SDK layer itself reads: the trust store for
+// HTTPS and the client credentials of the token refresh. Each comes from its
+// CKX_ environment variable (even when set to the empty text), else the
+// plug-in's settings file, else a default.
+#pragma once
+
+#include <string>
+
+namespace pluginconfig {
+class PluginConfig;
+}
+
+namespace pluginsettings {
+
+std::string Lookup(const std::string& name, const std::string& fallback, pluginconfig::PluginConfig& config);
+
+// "ca-bundle": a file of PEM certificates to trust instead of the system's;
+// empty when unset.
+std::string CABundle(pluginconfig::PluginConfig& config);
+// "iam-client-id" and "iam-client-secret", defaulting to the build's values.
+std::string IAMClientID(pluginconfig::PluginConfig& config);
+std::string IAMClientSecret(pluginconfig::PluginConfig& config);
+
+}  // namespace pluginsettings

@@ -1,0 +1,149 @@
+#include "sdk/rest/client.h"
+
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "sdk/rest/curl_transport.h"
+
+namespace rest {
+
+namespace {
+
+constexpr int kMaxJSONDepth = 512;
+
+bool allSpace(const std::string& s) {
+  for (char c : s) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+// Nesting depth of the first value, counted outside strings.
+bool tooDeep(const std::string& s) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJSONDepth) return true;
+    } else if (c == ']' || c == '}') {
+      if (--depth <= 0) return false;
+    }
+  }
+  return false;
+}
+
+// nlohmann's messages start with "[json.exception.<kind>.<n>] ".
+std::string plainMessage(const char* what) {
+  std::string_view s = what;
+  if (!s.empty() && s[0] == '[') {
+    size_t close = s.find("] ");
+    if (close != std::string_view::npos) s.remove_prefix(close + 2);
+  }
+  return std::string(s);
+}
+
+bool hasValue(const Header& h, const char* name) {
+  auto it = h.find(name);
+  return it != h.end() && !it->second.empty() && !it->second.front().empty();
+}
+
+}  // namespace
+
+base::Result<nlohmann::json> ParseFirstJSONValue(const std::string& text) {
+  if (allSpace(text)) return EmptyBodyError();
+  if (tooDeep(text)) return base::NewError("invalid JSON in response body: nesting too deep");
+  try {
+    std::istringstream in(text);
+    nlohmann::json j;
+    in >> j;
+    return j;
+  } catch (const nlohmann::json::parse_error& e) {
+    // The parser's own message quotes the text it read, which may hold a
+    // credential; name only the position.
+    return base::NewError(fmt::format("invalid JSON in response body at byte {}", e.byte));
+  } catch (const std::exception& e) {
+    return base::NewError("invalid JSON in response body: " + plainMessage(e.what()));
+  }
+}
+
+base::Err Destination::DecodeFirst(const std::string& text) const {
+  base::Result<nlohmann::json> j = ParseFirstJSONValue(text);
+  if (!j.ok()) return j.error();
+  try {
+    decode_(j.value());
+  } catch (const std::exception& e) {
+    return base::NewError("cannot decode response: " + plainMessage(e.what()));
+  }
+  return {};
+}
+
+std::string ErrorResponse::Message() const {
+  return fmt::format("Error response from server. Status code: {}; message: {}", StatusCode, Message_);
+}
+
+const base::Err& EmptyBodyError() {
+  static const base::Err err = base::NewError("empty response body");
+  return err;
+}
+
+std::shared_ptr<Transport> DefaultTransport() {
+  static const std::shared_ptr<Transport> transport = NewCurlTransport({});
+  return transport;
+}
+
+std::pair<std::optional<Response>, base::Err> Client::Do(Request& request, const Destination& success,
+                                                         const Destination& error) const {
+  base::Result<HTTPRequest> built = request.Build();
+  if (!built.ok()) return {std::nullopt, built.error()};
+  HTTPRequest& req = built.value();
+
+  for (const auto& [name, values] : DefaultHeader) {
+    std::string key = CanonicalHeaderKey(name);
+    if (hasValue(req.header, key.c_str())) continue;
+    auto& list = req.header[key];
+    list.insert(list.end(), values.begin(), values.end());
+  }
+  if (!hasValue(req.header, "Accept")) HeaderSet(req.header, "Accept", "application/json");
+  if (!hasValue(req.header, "Content-Type")) HeaderSet(req.header, "Content-Type", "application/json");
+
+  std::shared_ptr<Transport> transport = HTTPClient ? HTTPClient : DefaultTransport();
+  base::Result<Response> sent = transport->RoundTrip(req, Options);
+  if (!sent.ok()) return {std::nullopt, sent.error()};
+  Response& resp = sent.value();
+
+  if (resp.StatusCode < 200 || resp.StatusCode > 299) {
+    if (resp.BodyError)
+      return {std::move(resp), base::NewError("Error reading response: " + resp.BodyError.Message())};
+    if (!resp.Body.empty() && !error.empty()) {
+      if (!error.DecodeFirst(resp.Body)) return {std::move(resp), {}};
+    }
+    base::Err err = base::Make<ErrorResponse>(resp.StatusCode, resp.Body);
+    return {std::move(resp), err};  // err was made from resp before the move
+  }
+  if (success.empty()) return {std::move(resp), {}};
+  if (resp.BodyError) {
+    base::Err err = resp.BodyError;
+    return {std::move(resp), err};
+  }
+  if (std::ostream* out = success.stream()) {
+    out->write(resp.Body.data(), static_cast<std::streamsize>(resp.Body.size()));
+    base::Err err;
+    if (!*out) err = base::NewError("cannot write the response body");
+    return {std::move(resp), err};
+  }
+  base::Err err = success.DecodeFirst(resp.Body);
+  return {std::move(resp), err};
+}
+
+}  // namespace rest

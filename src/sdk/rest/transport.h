@@ -1,0 +1,57 @@
+// The transport interface the REST client sends through: one call that sends
+// a built request and returns the reply with its body read into memory.
+// Production uses libcurl; tests use scripted fakes.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "base/error.h"
+#include "sdk/rest/header.h"
+
+namespace rest {
+
+// The most reply body a transport buffers; a larger body is a read error.
+constexpr size_t kMaxBodyBytes = 16u << 20;
+
+// A request ready to send: what Request::Build makes.
+struct HTTPRequest {
+  std::string Method;
+  std::string URL;
+  Header header;
+  std::string Body;
+  bool HasBody = false;
+};
+
+// How one request is sent.
+struct RoundTripOptions {
+  // Connect time-out, and the longest time without any progress while
+  // waiting for or reading the reply; zero means no limit.
+  std::chrono::seconds Timeout{0};
+  // Whether redirects may be followed (at most five). Requests that carry
+  // credentials (Authorization or X-Auth-* headers) never follow one: a 3xx
+  // reply comes back as it is.
+  bool FollowRedirects = false;
+};
+
+struct Response {
+  int StatusCode = 0;
+  std::string Status;  // "404 Not Found"
+  std::string Proto;   // "HTTP/1.1"
+  Header header;
+  std::string Body;
+  // Set when the body could not be read whole (cut short, over
+  // kMaxBodyBytes); Body then holds what arrived.
+  base::Err BodyError;
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // The reply, or an error when none arrived (the request could not be sent,
+  // no reply or a malformed reply head).
+  virtual base::Result<Response> RoundTrip(const HTTPRequest& request, const RoundTripOptions& options) = 0;
+};
+
+}  // namespace rest

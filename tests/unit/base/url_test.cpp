@@ -1,0 +1,84 @@
+#include "base/url.h"
+
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+
+namespace {
+
+TEST(QueryEscape, KeepsUnreservedAndEscapesTheRest) {
+  EXPECT_EQ(url::QueryEscape("aZ09-_.~"), "aZ09-_.~");
+  EXPECT_EQ(url::QueryEscape("a b&c=d/e?f+g%"), "a+b%26c%3Dd%2Fe%3Ff%2Bg%25");
+  EXPECT_EQ(url::QueryEscape("\xc3\xa9\x01"), "%C3%A9%01");
+}
+
+TEST(ParseQuery, DecodesAndDropsMalformedPairs) {
+  url::Values v = url::ParseQuery("b=1&a=x+y&b=2&bad=%zz&semi=1;2&&empty=&novalue");
+  url::Values want = {{"a", {"x y"}}, {"b", {"1", "2"}}, {"empty", {""}}, {"novalue", {""}}};
+  EXPECT_EQ(v, want);
+}
+
+TEST(Encode, SortsNamesAndKeepsValueOrder) {
+  url::Values v = {{"refresh_token", {"r/1"}}, {"grant_type", {"refresh_token"}}, {"b", {"2", "1"}}};
+  EXPECT_EQ(url::Encode(v), "b=2&b=1&grant_type=refresh_token&refresh_token=r%2F1");
+}
+
+TEST(ParseURL, SplitsAndReassembles) {
+  struct Case {
+    const char* in;
+    const char* host;
+    const char* requestURI;
+  };
+  const Case cases[] = {
+      {"https://h.example:8443/a/b?x=1#frag", "h.example:8443", "/a/b?x=1"},
+      {"http://127.0.0.1:80", "127.0.0.1:80", "/"},
+      {"http://[::1]:9/p?", "[::1]:9", "/p?"},
+      {"http://user:pw@h/p", "h", "/p"},
+      {"/relative?q=1", "", "/relative?q=1"},
+  };
+  for (const auto& c : cases) {
+    base::Result<url::URL> u = url::Parse(c.in);
+    ASSERT_TRUE(u.ok()) << c.in << ": " << u.error().Message();
+    EXPECT_EQ(u.value().Host, c.host) << c.in;
+    EXPECT_EQ(u.value().RequestURI(), c.requestURI) << c.in;
+    EXPECT_EQ(u.value().String(), c.in) << c.in;
+  }
+  EXPECT_EQ(url::Parse("http://[::1]:9/").value().Hostname(), "::1");
+  EXPECT_EQ(url::Parse("http://[::1]:9/").value().Port(), "9");
+}
+
+TEST(ParseURL, RejectsMalformedText) {
+  struct Case {
+    const char* in;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"http://h/a\nb", "invalid control character in URL"},
+      {"://h", "missing protocol scheme"},
+      {"http://h:8x/", "invalid port"},
+      {"http://h/%zz", "invalid URL escape in path"},
+      {"http://[::1/", "missing ']' in host"},
+  };
+  for (const auto& c : cases) {
+    base::Result<url::URL> u = url::Parse(c.in);
+    ASSERT_FALSE(u.ok()) << c.in;
+    EXPECT_EQ(u.error().Message(),
+              "cannot parse URL (" + std::to_string(std::string_view(c.in).size()) + " bytes): " + c.why);
+  }
+}
+
+TEST(Base64, StandardAlphabetWithPadding) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {{"", ""},
+                        {"f", "Zg=="},
+                        {"fo", "Zm8="},
+                        {"foo", "Zm9v"},
+                        {"nimbra:nimbra", "bmltYnJhOm5pbWJyYQ=="},
+                        {"\xff\xfe", "//4="}};
+  for (const auto& c : cases) EXPECT_EQ(base64::StdEncode(c.in), c.out) << c.in;
+}
+
+}  // namespace

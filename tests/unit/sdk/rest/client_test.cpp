@@ -1,0 +1,448 @@
+// The REST client with the libcurl transport against real loopback servers.
+#include "sdk/rest/client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "sdk/rest/curl_transport.h"
+#include "sdk/types/unix_time.h"
+#include "support/loopback.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::LoopbackServer;
+using testsupport::RawServer;
+using testsupport::ScopedEnv;
+
+// The service error body the configuration API sends.
+struct ServiceError {
+  std::string IncidentID, Code, Description, Type;
+};
+void from_json(const nlohmann::json& j, ServiceError& e) {
+  types::RequireObject(j, "an error body");
+  types::ReadField(j, "incidentID", e.IncidentID);
+  types::ReadField(j, "code", e.Code);
+  types::ReadField(j, "description", e.Description);
+  types::ReadField(j, "type", e.Type);
+}
+
+struct Item {
+  int64_t A = 0;
+};
+void from_json(const nlohmann::json& j, Item& i) {
+  types::RequireObject(j, "an item");
+  types::ReadField(j, "a", i.A);
+}
+
+// What the server saw of the last request, header names as they came.
+struct Seen {
+  std::string method, target, body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string Header(const std::string& name) const {
+    for (const auto& [k, v] : headers) {
+      if (k == name) return v;
+    }
+    return "<absent>";
+  }
+  bool HasName(const std::string& name) const {
+    for (const auto& [k, v] : headers) {
+      if (k == name) return true;
+    }
+    return false;
+  }
+};
+
+class RestClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = server.server();
+    s.Get("/echo", [this](const httplib::Request& req, httplib::Response& res) { record(req, res); });
+    s.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) { record(req, res); });
+    s.Put("/echo", [this](const httplib::Request& req, httplib::Response& res) { record(req, res); });
+    s.Patch("/echo", [this](const httplib::Request& req, httplib::Response& res) { record(req, res); });
+    s.Delete("/echo", [this](const httplib::Request& req, httplib::Response& res) { record(req, res); });
+    auto fixed = [&s](const char* path, int status, std::string body, const char* type) {
+      s.Get(path, [=](const httplib::Request&, httplib::Response& res) {
+        res.status = status;
+        res.set_content(body, type);
+      });
+    };
+    fixed("/two", 200, R"({"a":1} {"a":2})", "application/json");
+    fixed("/empty200", 200, "", "application/json");
+    fixed("/space200", 200, " \r\n\t", "application/json");
+    fixed("/404json", 404,
+          R"({"incidentID":"i-1","code":"C1","description":"no such config","type":"General"})",
+          "application/json");
+    fixed("/404empty", 404, "", "application/json");
+    fixed("/500text", 500, "internal trouble", "text/plain");
+    fixed("/notjson", 200, "<html>token=abc</html>", "text/html");
+    fixed("/badutf8", 200, "{\"a\":\"\xff\"}", "application/json");
+    fixed("/deep", 200, std::string(100000, '['), "application/json");
+    fixed("/wrongtype", 200, R"({"a":"1"})", "application/json");
+    fixed("/big", 200, std::string(rest::kMaxBodyBytes + 1, 'x'), "application/json");
+    fixed("/bigerror", 500, std::string(rest::kMaxBodyBytes + 1, 'x'), "text/plain");
+    server.Start();
+  }
+
+  void record(const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(mu);
+    seen = Seen{req.method, req.target, req.body, {}};
+    for (const auto& [k, v] : req.headers) {
+      if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT") {
+        seen.headers.emplace_back(k, v);
+      }
+    }
+    res.set_content(R"({"a":7})", "application/json");
+  }
+
+  Seen Last() {
+    std::lock_guard<std::mutex> lock(mu);
+    return seen;
+  }
+
+  rest::Client client() const { return rest::Client(rest::NewCurlTransport({})); }
+
+  ScopedEnv noProxy1{"http_proxy", nullptr};
+  ScopedEnv noProxy2{"all_proxy", nullptr};
+  ScopedEnv noProxy3{"ALL_PROXY", nullptr};
+  LoopbackServer server;
+  std::mutex mu;
+  Seen seen;
+};
+
+TEST(RestWire, HeadersGoOutCanonicalWithTheDefaults) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  RawServer raw("HTTP/1.1 204 No Content\r\n\r\n");
+  rest::Request r = rest::GetRequest(raw.URL() + "/x?q=1");
+  r.Set("x-auth-refresh-token", "r1").Set("x-empty", "").Add("x-twice", "1").Add("X-TWICE", "2");
+  auto [resp, err] = rest::Client(rest::NewCurlTransport({})).Do(r);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(resp->StatusCode, 204);
+  std::vector<std::string> want = {
+      "GET /x?q=1 HTTP/1.1\r\n"
+      "Host: 127.0.0.1:" +
+      std::to_string(raw.port()) +
+      "\r\n"
+      "Accept: application/json\r\n"
+      "Content-Type: application/json\r\n"
+      "X-Auth-Refresh-Token: r1\r\n"
+      "X-Empty:\r\n"
+      "X-Twice: 1\r\n"
+      "X-Twice: 2\r\n"
+      "\r\n"};
+  EXPECT_EQ(raw.Heads(), want);
+}
+
+TEST_F(RestClient, CallerAndDefaultHeadersWinInOrder) {
+  rest::Client c = client();
+  c.DefaultHeader = {{"x-default", {"d1", "d2"}}, {"X-Set", {"default"}}, {"Accept", {"text/csv"}}};
+  rest::Request r = rest::GetRequest(server.URL() + "/echo");
+  r.Set("Accept", "text/plain").Set("X-Set", "mine");
+  auto [resp, err] = c.Do(r);
+  ASSERT_FALSE(err) << err.Message();
+  Seen s = Last();
+  EXPECT_EQ(s.Header("Accept"), "text/plain");
+  EXPECT_EQ(s.Header("X-Set"), "mine");
+  EXPECT_EQ(s.Header("X-Default"), "d1");
+}
+
+TEST_F(RestClient, QueryMergingOnTheWire) {
+  rest::Request r = rest::GetRequest(server.URL() + "/echo?b=1&a=1");
+  r.Query("b", "2").Query("c", "x y");
+  auto [resp, err] = client().Do(r);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(Last().target, "/echo?a=1&b=1&b=2&c=x+y");
+}
+
+TEST_F(RestClient, FormBodyOnTheWire) {
+  rest::Request r = rest::PostRequest(server.URL() + "/echo");
+  r.Field("refresh_token", "r/1").Field("grant_type", "refresh_token");
+  Item item;
+  auto [resp, err] = client().Do(r, rest::Destination::Into(item));
+  ASSERT_FALSE(err) << err.Message();
+  Seen s = Last();
+  EXPECT_EQ(s.method, "POST");
+  EXPECT_EQ(s.body, "grant_type=refresh_token&refresh_token=r%2F1");
+  EXPECT_EQ(s.Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(s.Header("Content-Length"), "44");
+  EXPECT_EQ(item.A, 7);
+}
+
+TEST_F(RestClient, MethodsAndBodies) {
+  struct Case {
+    const char* method;
+    const char* body;  // null: none
+    const char* length;
+  };
+  const Case cases[] = {{"POST", "{\"x\":1}", "7"}, {"POST", nullptr, "0"},       {"PUT", "raw", "3"},
+                        {"PATCH", "p", "1"},        {"DELETE", nullptr, nullptr}, {"DELETE", "{}", "2"}};
+  for (const auto& c : cases) {
+    rest::Request r = rest::NewRequest(server.URL() + "/echo");
+    r.Method(c.method);
+    if (c.body) r.Body(std::string(c.body));
+    auto [resp, err] = client().Do(r);
+    ASSERT_FALSE(err) << c.method << ": " << err.Message();
+    Seen s = Last();
+    EXPECT_EQ(s.method, c.method);
+    EXPECT_EQ(s.body, c.body ? c.body : "") << c.method;
+    EXPECT_EQ(s.Header("Content-Length"), c.length ? c.length : "<absent>") << c.method;
+  }
+}
+
+TEST_F(RestClient, Outcomes) {
+  struct Case {
+    const char* path;
+    bool successDest;
+    bool errorDest;
+    int status;       // 0: no response expected
+    const char* err;  // "" for none
+  };
+  const std::string huge = "response body larger than 16 MiB";
+  const Case cases[] = {
+      {"/404json", true, true, 404, ""},
+      {"/404empty", true, true, 404, "Error response from server. Status code: 404; message: "},
+      {"/500text", true, true, 500,
+       "Error response from server. Status code: 500; message: internal trouble"},
+      {"/404json", true, false, 404,
+       "Error response from server. Status code: 404; message: "
+       R"({"incidentID":"i-1","code":"C1","description":"no such config","type":"General"})"},
+      {"/empty200", true, false, 200, "empty response body"},
+      {"/space200", true, false, 200, "empty response body"},
+      {"/empty200", false, false, 200, ""},
+      {"/two", true, false, 200, ""},
+      {"/notjson", true, false, 200, "invalid JSON in response body at byte 1"},
+      {"/badutf8", true, false, 200, "invalid JSON in response body at byte 7"},
+      {"/deep", true, false, 200, "invalid JSON in response body: nesting too deep"},
+      {"/wrongtype", true, false, 200,
+       "cannot decode response: field \"a\": cannot read string as a 64-bit integer"},
+      {"/big", true, false, 200, "response body larger than 16 MiB"},
+      {"/big", false, false, 200, ""},
+      {"/bigerror", false, true, 500, "Error reading response: response body larger than 16 MiB"},
+  };
+  for (const auto& c : cases) {
+    Item item;
+    ServiceError svc;
+    rest::Request r = rest::GetRequest(server.URL() + c.path);
+    auto [resp, err] = client().Do(r, c.successDest ? rest::Destination::Into(item) : rest::Destination(),
+                                   c.errorDest ? rest::Destination::Into(svc) : rest::Destination());
+    EXPECT_EQ(err.Message(), c.err) << c.path;
+    ASSERT_TRUE(resp.has_value()) << c.path;
+    EXPECT_EQ(resp->StatusCode, c.status) << c.path;
+    if (std::string(c.path) == "/two" && c.successDest) {
+      EXPECT_EQ(item.A, 1);
+    }
+    if (std::string(c.path) == "/404json" && c.errorDest) {
+      EXPECT_EQ(svc.IncidentID, "i-1");
+      EXPECT_EQ(svc.Code, "C1");
+      EXPECT_EQ(svc.Description, "no such config");
+      EXPECT_EQ(svc.Type, "General");
+    }
+  }
+}
+
+TEST_F(RestClient, ErrorResponseAndEmptyBodyAreTellable) {
+  rest::Request r = rest::GetRequest(server.URL() + "/500text");
+  auto [resp, err] = client().Do(r);
+  const auto* e = err.As<rest::ErrorResponse>();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->StatusCode, 500);
+  EXPECT_EQ(e->Message_, "internal trouble");
+  EXPECT_EQ(resp->header["Content-Type"].front(), "text/plain");
+  Item item;
+  rest::Request empty = rest::GetRequest(server.URL() + "/empty200");
+  EXPECT_TRUE(client().Do(empty, rest::Destination::Into(item)).second.Is(rest::EmptyBodyError()));
+}
+
+TEST_F(RestClient, StreamDestinationGetsTheRawBody) {
+  std::ostringstream out;
+  rest::Request r = rest::GetRequest(server.URL() + "/two");
+  auto [resp, err] = client().Do(r, rest::Destination::Stream(out));
+  ASSERT_FALSE(err);
+  EXPECT_EQ(out.str(), R"({"a":1} {"a":2})");
+}
+
+TEST_F(RestClient, RedirectsFollowedOnlyWithoutCredentials) {
+  LoopbackServer other;
+  other.server().Get("/landing", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"a":42})", "application/json");
+  });
+  other.Start();
+  std::string target = other.URL() + "/landing";
+  server.server().Get(
+      "/moved", [target](const httplib::Request&, httplib::Response& res) { res.set_redirect(target, 302); });
+  struct Case {
+    bool follow;
+    const char* credentialHeader;  // null: none
+    int status;
+  };
+  const Case cases[] = {
+      {false, nullptr, 302},
+      {true, nullptr, 200},
+      {true, "Authorization", 302},
+      {true, "X-Auth-Refresh-Token", 302},
+  };
+  for (const auto& c : cases) {
+    rest::Client cl = client();
+    cl.Options.FollowRedirects = c.follow;
+    rest::Request r = rest::GetRequest(server.URL() + "/moved");
+    if (c.credentialHeader) r.Set(c.credentialHeader, "secret");
+    Item item;
+    ServiceError svc;
+    auto [resp, err] = cl.Do(r, rest::Destination::Into(item));
+    ASSERT_TRUE(resp.has_value());
+    EXPECT_EQ(resp->StatusCode, c.status)
+        << c.follow << " " << (c.credentialHeader ? c.credentialHeader : "");
+    if (c.status == 302) {
+      ASSERT_NE(err.As<rest::ErrorResponse>(), nullptr);
+      EXPECT_EQ(rest::HeaderGet(resp->header, "location"), target);
+    } else {
+      EXPECT_FALSE(err) << err.Message();
+      EXPECT_EQ(item.A, 42);
+    }
+  }
+}
+
+TEST_F(RestClient, TooManyRedirects) {
+  std::string self = server.URL() + "/loop";
+  server.server().Get("/loop",
+                      [self](const httplib::Request&, httplib::Response& res) { res.set_redirect(self); });
+  rest::Client cl = client();
+  cl.Options.FollowRedirects = true;
+  rest::Request r = rest::GetRequest(self);
+  auto [resp, err] = cl.Do(r);
+  EXPECT_FALSE(resp.has_value());
+  EXPECT_EQ(err.Message(), "stopped after 5 redirects");
+}
+
+TEST_F(RestClient, ProxyFromTheEnvironment) {
+  testsupport::ForwardProxy proxy;
+  std::string proxyURL = "http://127.0.0.1:" + std::to_string(proxy.port());
+  ScopedEnv viaProxy("http_proxy", proxyURL.c_str());
+  ScopedEnv noExceptions1("no_proxy", nullptr);
+  ScopedEnv noExceptions2("NO_PROXY", nullptr);
+  rest::Request r = rest::GetRequest(server.URL() + "/echo?q=1");
+  Item item;
+  auto [resp, err] = client().Do(r, rest::Destination::Into(item));
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(item.A, 7);
+  EXPECT_EQ(proxy.RequestLines(), std::vector<std::string>{"GET " + server.URL() + "/echo?q=1 HTTP/1.1"});
+  EXPECT_EQ(Last().target, "/echo?q=1");
+}
+
+TEST_F(RestClient, SendingFailuresComeBackWithoutResponse) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::function<void(rest::Request&)> change;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"header value with a line break", server.URL() + "/echo",
+       [](rest::Request& r) { r.Set("X-Note", "a\r\nInjected: 1"); },
+       "invalid header field value for \"X-Note\""},
+      {"scheme", "ftp://127.0.0.1/x", nullptr, "unsupported protocol scheme \"ftp\""},
+      {"no scheme", "127.0.0.1/x", nullptr, "unsupported protocol scheme \"\""},
+      {"empty URL", "", nullptr, "unsupported protocol scheme \"\""},
+  };
+  for (const auto& c : cases) {
+    rest::Request r = rest::GetRequest(c.url);
+    if (c.change) c.change(r);
+    auto [resp, err] = client().Do(r);
+    EXPECT_FALSE(resp.has_value()) << c.name;
+    EXPECT_EQ(err.Message(), c.err) << c.name;
+  }
+}
+
+TEST(RestTransport, BadRepliesEndInErrors) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  struct Case {
+    const char* name;
+    std::string reply;
+    bool response;    // a response comes back (with a read error)
+    const char* err;  // "" for none
+  };
+  const Case cases[] = {
+      {"header line without a colon", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nNoColonHere\r\n\r\n{}", false,
+       "malformed reply head from server: Header without colon"},
+      {"cut mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":", true,
+       "transfer closed with 95 bytes remaining to read"},
+      {"cut chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{\"a\":", true,
+       nullptr},
+      {"closed before any reply", "", false, "Empty reply from server"},
+      {"not HTTP", "SSH-2.0-OpenSSH\r\n", false, nullptr},
+      {"folded header", "HTTP/1.1 200 OK\r\nX-A: one\r\n two\r\nContent-Length: 7\r\n\r\n{\"a\":3}", true,
+       ""},
+  };
+  for (const auto& c : cases) {
+    RawServer raw(c.reply);
+    rest::Client cl(rest::NewCurlTransport({}));
+    rest::Request r = rest::GetRequest(raw.URL() + "/x");
+    Item item;
+    auto [resp, err] = cl.Do(r, rest::Destination::Into(item));
+    EXPECT_EQ(resp.has_value(), c.response) << c.name;
+    if (c.err) {
+      EXPECT_EQ(err.Message(), c.err) << c.name;
+    } else {
+      EXPECT_TRUE(err) << c.name;
+    }
+    if (std::string(c.name) == "folded header") {
+      EXPECT_EQ(resp->header["X-A"], std::vector<std::string>{"one two"});
+      EXPECT_EQ(item.A, 3);
+    }
+  }
+}
+
+TEST(RestTransport, HugeReplyHeadIsAnError) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  std::string head = "HTTP/1.1 200 OK\r\n";
+  for (int i = 0; i < 2000; ++i)
+    head += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'f') + "\r\n";
+  RawServer raw(head + "Content-Length: 0\r\n\r\n");
+  rest::Request r = rest::GetRequest(raw.URL());
+  auto [resp, err] = rest::Client(rest::NewCurlTransport({})).Do(r);
+  EXPECT_FALSE(resp.has_value());
+  EXPECT_EQ(err.Message().substr(0, 26), "Too large response headers");
+}
+
+TEST(RestTransport, TimeOutWhenTheServerNeverAnswers) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  // The kernel completes the connection; nobody ever reads or answers.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  rest::Client cl(rest::NewCurlTransport({}));
+  cl.Options.Timeout = std::chrono::seconds(1);
+  rest::Request r = rest::GetRequest("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+  auto [resp, err] = cl.Do(r);
+  close(fd);
+  EXPECT_FALSE(resp.has_value());
+  EXPECT_EQ(err.Message().rfind("Operation too slow.", 0), 0u) << err.Message();
+}
+
+TEST(RestTransport, MissingLibraryIsAClearError) {
+  rest::CurlOptions options;
+  options.LibraryFile = "libsv-no-such-curl.so.4";
+  rest::Client cl(rest::NewCurlTransport(options));
+  rest::Request r = rest::GetRequest("http://127.0.0.1:9/");
+  auto [resp, err] = cl.Do(r);
+  EXPECT_FALSE(resp.has_value());
+  EXPECT_EQ(
+      err.Message(),
+      "HTTP support is not available: libsv-no-such-curl.so.4: cannot open shared object file: No such file "
+      "or directory");
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// HTTPS through the libcurl transport against a loopback server whose
+// certificate comes from a CA made for the test, and the trust-store order.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "sdk/rest/client.h"
+#include "sdk/rest/curl_transport.h"
+#include "sdk/rest/trust_store.h"
+#include "sdk/types/unix_time.h"
+#include "support/loopback.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+class HTTPS : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    ca_ = new testsupport::TestCA(testsupport::MakeTestCA(dir_->Path()));
+  }
+  static void TearDownTestSuite() {
+    delete ca_;
+    delete dir_;
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(ca_->caFile.empty()) << "could not make the test CA with the openssl command";
+    server = std::make_unique<testsupport::LoopbackServer>(ca_->serverCert, ca_->serverKey);
+    server->server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"hello":"tls"})", "application/json");
+    });
+    server->Start();
+  }
+
+  base::Err get(rest::CurlOptions options = {}) {
+    rest::Request r = rest::GetRequest(server->URL() + "/hello");
+    std::string hello;
+    auto decode = [&hello](const nlohmann::json& j) { types::ReadField(j, "hello", hello); };
+    auto [resp, err] =
+        rest::Client(rest::NewCurlTransport(options)).Do(r, rest::Destination::Decoder(decode));
+    if (!err && hello != "tls") return base::NewError("wrong body");
+    return err;
+  }
+
+  static TempDir* dir_;
+  static testsupport::TestCA* ca_;
+  std::unique_ptr<testsupport::LoopbackServer> server;
+  ScopedEnv e1{"CKX_CA_BUNDLE", nullptr};
+  ScopedEnv e2{"SSL_CERT_FILE", nullptr};
+  ScopedEnv e3{"SSL_CERT_DIR", nullptr};
+  ScopedEnv e4{"https_proxy", nullptr};
+  ScopedEnv e5{"HTTPS_PROXY", nullptr};
+};
+TempDir* HTTPS::dir_ = nullptr;
+testsupport::TestCA* HTTPS::ca_ = nullptr;
+
+TEST_F(HTTPS, RefusedWithTheDefaultTrustStore) {
+  base::Err err = get();
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find("certificate"), std::string::npos) << err.Message();
+}
+
+TEST_F(HTTPS, AcceptedWithTheCABundleSettingFromTheEnvironment) {
+  ScopedEnv bundle("CKX_CA_BUNDLE", ca_->caFile.c_str());
+  base::Err err = get();
+  EXPECT_FALSE(err) << err.Message();
+}
+
+TEST_F(HTTPS, AcceptedWithTheCABundleOption) {
+  rest::CurlOptions options;
+  options.CABundle = ca_->caFile;
+  base::Err err = get(options);
+  EXPECT_FALSE(err) << err.Message();
+}
+
+TEST_F(HTTPS, AcceptedWithSSLCertFile) {
+  ScopedEnv file("SSL_CERT_FILE", ca_->caFile.c_str());
+  base::Err err = get();
+  EXPECT_FALSE(err) << err.Message();
+}
+
+TEST_F(HTTPS, AcceptedWithAHashedSSLCertDir) {
+  ScopedEnv dir("SSL_CERT_DIR", ca_->hashedDir.c_str());
+  base::Err err = get();
+  EXPECT_FALSE(err) << err.Message();
+}
+
+TEST_F(HTTPS, ADirectoryWithoutTheCAIsRefused) {
+  TempDir empty;
+  ScopedEnv dir("SSL_CERT_DIR", empty.Path().c_str());
+  EXPECT_TRUE(get());
+}
+
+TEST_F(HTTPS, AMissingNamedStoreIsAnErrorNeverAnUnverifiedConnection) {
+  struct Case {
+    const char* var;
+    const char* message;
+  };
+  std::string missing = dir_->Join("missing.pem");
+  const Case cases[] = {
+      {"CKX_CA_BUNDLE", "the CA certificate file '{}' (setting ca-bundle) does not exist"},
+      {"SSL_CERT_FILE", "the CA certificate file '{}' (SSL_CERT_FILE) does not exist"},
+      {"SSL_CERT_DIR", "the CA certificate directory '{}' (SSL_CERT_DIR) does not exist"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env(c.var, missing.c_str());
+    base::Err err = get();
+    std::string want = c.message;
+    want.replace(want.find("{}"), 2, missing);
+    EXPECT_EQ(err.Message(), want) << c.var;
+  }
+}
+
+TEST(TrustStore, OrderOfChoice) {
+  TempDir tmp;
+  testsupport::WriteFile(tmp.Join("bundle.pem"), "x");
+  testsupport::WriteFile(tmp.Join("file.pem"), "x");
+  std::filesystem::create_directory(tmp.Join("dir"));
+  std::filesystem::create_directory(tmp.Join("system"));
+  using Kind = rest::TrustStore::Kind;
+  struct Case {
+    const char* bundle;
+    const char* certFile;
+    const char* certDir;
+    const char* systemDir;
+    Kind kind;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"bundle.pem", "file.pem", "dir", "system", Kind::File, "bundle.pem"},
+      {"", "file.pem", "dir", "system", Kind::File, "file.pem"},
+      {"", "", "dir", "system", Kind::Directory, "dir"},
+      {"", "", "", "system", Kind::Directory, "system"},
+      {"", "", "", "absent", Kind::BuiltIn, ""},
+      {"", "", "", "", Kind::BuiltIn, ""},
+  };
+  auto in = [&](const char* name) { return *name ? tmp.Join(name) : std::string(); };
+  for (const auto& c : cases) {
+    rest::EnvLookup env = [&](const std::string& name) -> std::optional<std::string> {
+      if (name == "SSL_CERT_FILE") return in(c.certFile);
+      if (name == "SSL_CERT_DIR") return in(c.certDir);
+      return std::nullopt;
+    };
+    base::Result<rest::TrustStore> got = rest::ChooseTrustStore(in(c.bundle), env, in(c.systemDir));
+    ASSERT_TRUE(got.ok()) << got.error().Message();
+    EXPECT_EQ(got.value().kind, c.kind) << c.bundle << c.certFile << c.certDir << c.systemDir;
+    EXPECT_EQ(got.value().path, in(c.path));
+  }
+  rest::EnvLookup none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+  EXPECT_FALSE(rest::ChooseTrustStore(tmp.Join("dir"), none, "").ok()) << "a directory is not a bundle file";
+}
+
+}  // namespace
