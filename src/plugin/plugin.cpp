@@ -13,6 +13,7 @@
 #include "plugin/metadata.h"
 #include "plugin/models/models.h"
 #include "plugin/setup_logger.h"
+#include "plugin/update_check.h"
 #include "plugin/version.h"
 #include "sdk/trace/trace.h"
 
@@ -56,13 +57,12 @@ void CsPlugin::init(PluginContext* ctx) {
 
 PluginMetadata CsPlugin::GetMetadata() {
   init(nullptr);
-  std::optional<base::SemVer> v = base::ParseSemVer(PluginVersion());
-  if (!v) throw base::Stop("plugin version '" + PluginVersion() + "' is not a valid semver");
+  VersionType version = PluginVersionType();
   auto [namespaces, commands] = metadata::GetPluginCommandDefinition(registration::CLICommands());
   PluginMetadata md;
   md.Name = kPluginName;
   md.Aliases = std::vector<std::string>{"sv"};
-  md.Version = {static_cast<int>(v->major), static_cast<int>(v->minor), static_cast<int>(v->patch)};
+  md.Version = version;
   md.MinCliVersion = {0, 18, 2};
   md.Namespaces = std::move(namespaces);
   md.Commands = std::move(commands);
@@ -87,7 +87,7 @@ int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
   if (!ui_)
     ui_ = std::make_unique<terminal::TerminalUI>(terminal::StdinInput(), terminal::ConsoleOut(),
                                                  terminal::ConsoleErr());
-  // The update check runs here.
+  CheckPluginVersion(ctx, *ui_);
 
   cli::App app;
   app.Name = ctx.CLIName() + " sv";
