@@ -106,6 +106,18 @@ TEST_F(UpdateCheck, FreshNewerCacheIsShownOnceWithoutAskingTheRepository) {
   EXPECT_TRUE(seen().empty());
 }
 
+TEST_F(UpdateCheck, FreshCacheMapsNoHTTPLibrary) {
+  writeSettings({{"latest-prod-version", "1.0.62"},
+                 {"latest-prod-version-checked", ago(1h)},
+                 {"latest-prod-version-informed", ago(1h)}});
+  ProcessResult r = runSv({{"LD_DEBUG", "files"}});
+  ASSERT_EQ(r.status, 0);
+  // The loader's trace names every library it opens.
+  ASSERT_NE(r.err.find("libc.so.6"), std::string::npos) << "no loader trace";
+  for (const char* lib : {"libcurl", "libssl", "libcrypto"})
+    EXPECT_EQ(r.err.find(lib), std::string::npos) << lib;
+}
+
 TEST_F(UpdateCheck, StaleCacheIsRefreshedFromTheRepository) {
   latest = "1.0.61";
   writeSettings({{"latest-prod-version", "1.0.60"},
