@@ -42,7 +42,8 @@ bool resolve(const platform::SharedLibrary& lib, const char* name, F& fn, std::s
 
 base::Result<const curlAPI*> loadCurl(const std::string& file) {
   static std::mutex mu;
-  static std::map<std::string, base::Result<const curlAPI*>> loaded;
+  // Never destroyed, so the function tables stay reachable until the end.
+  static auto& loaded = *new std::map<std::string, base::Result<const curlAPI*>>;
   std::lock_guard<std::mutex> lock(mu);
   if (auto it = loaded.find(file); it != loaded.end()) return it->second;
   auto load = [&]() -> base::Result<const curlAPI*> {
