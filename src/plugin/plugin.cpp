@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "base/numbers.h"
-#include "base/semver.h"
 #include "base/strings.h"
 #include "cli/help.h"
 #include "plugin/commands/cmdhelp.h"
@@ -15,6 +14,7 @@
 #include "plugin/models/models.h"
 #include "plugin/names.h"
 #include "plugin/setup_logger.h"
+#include "plugin/update_check.h"
 #include "plugin/version.h"
 #include "sdk/trace/trace.h"
 
@@ -66,13 +66,12 @@ std::string CsPlugin::PluginName() {
 PluginMetadata CsPlugin::GetMetadata() {
   if (metadata_) return *metadata_;
   init(nullptr);
-  std::optional<base::SemVer> v = base::ParseSemVer(PluginVersion());
-  if (!v) throw base::Stop("plugin version '" + PluginVersion() + "' is not a valid semver");
+  VersionType version = PluginVersionType();
   auto [namespaces, commands] = metadata::GetPluginCommandDefinition(this->commands());
   PluginMetadata md;
   md.Name = kPluginName;
   md.Aliases = std::vector<std::string>{std::string(kNamespace)};
-  md.Version = {static_cast<int>(v->major), static_cast<int>(v->minor), static_cast<int>(v->patch)};
+  md.Version = version;
   md.MinCliVersion = {0, 18, 2};
   md.Namespaces = std::move(namespaces);
   md.Commands = std::move(commands);
@@ -109,7 +108,7 @@ int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
   deps_ = std::move(deps);
   // A tree made earlier for the metadata alone has no run to work for.
   commands_.reset();
-  // The update check runs here.
+  CheckPluginVersion(ctx, *ui_);
 
   cli::App app;
   app.Name = ctx.CLIName() + " " + std::string(kNamespace);

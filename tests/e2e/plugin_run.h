@@ -9,6 +9,9 @@
 
 namespace e2e {
 
+// A loopback address where nothing listens (the discard port).
+inline constexpr const char* kClosedRepoURL = "http://127.0.0.1:9/vq/list/scrutor-service";
+
 class PluginRun : public ::testing::Test {
  protected:
   testsupport::ProcessResult Run(const std::vector<std::string>& args, testsupport::RunOptions opts = {}) {
@@ -17,6 +20,8 @@ class PluginRun : public ::testing::Test {
         {"NIMBRACLOUD_PLUGIN_NAMESPACE", "sv"},
         {"NIMBRACLOUD_CONFIG_HOME", home.Join(".nimbracloud")},
         {"HOME", home.Path()},
+        // The update check finds nothing listening and stays on this machine.
+        {"CKX_PLUGIN_REPO_URL", kClosedRepoURL},
     };
     for (auto& [k, v] : opts.env) env[k] = v;
     opts.env = env;

@@ -8,14 +8,18 @@ namespace {
 
 using e2e::PluginRun;
 
-const char* const kVersionLine = "running sv plugin version 1.0.61 \n";
+// What one run traces: its version, then the update check, which finds no
+// cached version and no repository.
+const std::string kRunTrace = std::string("running sv plugin version 1.0.61 \n") +
+                              "calling plugin list endpoint: " + e2e::kClosedRepoURL +
+                              "\nlatest prod version is 0.0.0\n";
 
 TEST_F(PluginRun, TraceFileIsAppendedToByEveryRun) {
   std::string path = home.Join("Trace.Log");
   auto first = Run({"logging"}, WithEnv({{"NIMBRACLOUD_TRACE", path}}));
   ASSERT_EQ(first.status, 0);
   EXPECT_EQ(first.err, "");
-  EXPECT_EQ(testsupport::ReadFile(path), kVersionLine);
+  EXPECT_EQ(testsupport::ReadFile(path), kRunTrace);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -23,19 +27,19 @@ TEST_F(PluginRun, TraceFileIsAppendedToByEveryRun) {
   auto second = Run({"logging"}, WithEnv({{"VELMORA_TRACE", path}}));
   ASSERT_EQ(second.status, 0);
   EXPECT_EQ(second.out, first.out);
-  EXPECT_EQ(testsupport::ReadFile(path), std::string(kVersionLine) + kVersionLine);
+  EXPECT_EQ(testsupport::ReadFile(path), kRunTrace + kRunTrace);
 }
 
 TEST_F(PluginRun, TraceSettingInAnyLetterCase) {
   auto on = Run({"logging"}, WithEnv({{"NIMBRACLOUD_TRACE", "TRUE"}}));
   EXPECT_EQ(on.status, 0);
-  EXPECT_EQ(on.err, kVersionLine);
+  EXPECT_EQ(on.err, kRunTrace);
 
   // The host's own setting applies when the environment says nothing, and
   // the environment's False overrides it.
   testsupport::WriteFile(home.Join(".nimbracloud/config.json"), R"({"Trace": "true"})");
   auto host = Run({"logging"});
-  EXPECT_EQ(host.err, kVersionLine);
+  EXPECT_EQ(host.err, kRunTrace);
   auto off = Run({"logging"}, WithEnv({{"NIMBRACLOUD_TRACE", "False"}}));
   EXPECT_EQ(off.status, 0);
   EXPECT_EQ(off.err, "");
@@ -47,7 +51,7 @@ TEST_F(PluginRun, UnusableTraceFileReportsAndTracesToTheErrorStream) {
   auto r = Run({"logging"}, WithEnv({{"NIMBRACLOUD_TRACE", path}}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "An error occurred when creating log file '" + path + "':\nopen " + path +
-                       ": no such file or directory\n\n" + kVersionLine);
+                       ": no such file or directory\n\n" + kRunTrace);
 }
 
 }  // namespace

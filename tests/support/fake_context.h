@@ -6,11 +6,19 @@
 
 #include "sdk/plugin/plugin_config.h"
 #include "sdk/plugin/plugin_context.h"
+#include "support/test_support.h"
 
 namespace testsupport {
 
 class FakeContext : public plugin::PluginContext {
  public:
+  // The plug-in's settings live in a directory of the test's own; the update
+  // check of an in-process run finds a repository address where nothing
+  // listens, so it never leaves the machine.
+  FakeContext() { (void)config_.Set("plugin-repo-url", kClosedRepoURL); }
+
+  static constexpr const char* kClosedRepoURL = "http://127.0.0.1:9/vq/list/scrutor-service";
+
   std::string cliName = "nimbracloud";
   std::string commandNamespace = "sv";
   std::string locale;
@@ -56,7 +64,8 @@ class FakeContext : public plugin::PluginContext {
   bool VersionCheckEnabled() override { return false; }
 
  private:
-  pluginconfig::pluginConfig config_{"/nonexistent/config.json"};
+  TempDir dir_;
+  pluginconfig::pluginConfig config_{dir_.Join("config.json")};
 };
 
 }  // namespace testsupport

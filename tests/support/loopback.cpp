@@ -123,6 +123,14 @@ void RawServer::loop() {
   }
 }
 
+SilentServer::SilentServer() {
+  fd_ = listenLoopback(port_);
+}
+
+SilentServer::~SilentServer() {
+  close(fd_);
+}
+
 std::vector<std::string> RawServer::Heads() {
   std::lock_guard<std::mutex> lock(mu_);
   return heads_;

@@ -63,6 +63,22 @@ class RawServer {
   std::thread thread_;
 };
 
+// A socket on 127.0.0.1 that listens and never accepts: the system completes
+// connections into its backlog, and a client's request is never answered.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int port() const { return port_; }
+  std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 // A forwarding HTTP proxy for plain http:// requests: reads the request with
 // its absolute URL, records the request line, sends it to the origin on
 // 127.0.0.1 in origin form and copies the reply back.

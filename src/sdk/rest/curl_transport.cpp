@@ -252,6 +252,7 @@ class curlTransport : public Transport {
       set(CURLOPT_TCP_KEEPIDLE, secs);
       set(CURLOPT_TCP_KEEPINTVL, secs);
     }
+    if (options.Deadline.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.Deadline.count()));
     if (options.FollowRedirects && !carriesCredentials(request.header)) {
       set(CURLOPT_FOLLOWLOCATION, 1L);
       set(CURLOPT_MAXREDIRS, kMaxRedirects);

@@ -29,6 +29,9 @@ struct RoundTripOptions {
   // Connect time-out, and the longest time without any progress while
   // waiting for or reading the reply; zero means no limit.
   std::chrono::seconds Timeout{0};
+  // The longest time the whole exchange may take, from name lookup to the
+  // last byte of the reply; zero means no limit.
+  std::chrono::milliseconds Deadline{0};
   // Whether redirects may be followed (at most five). Requests that carry
   // credentials (Authorization or X-Auth-* headers) never follow one: a 3xx
   // reply comes back as it is.

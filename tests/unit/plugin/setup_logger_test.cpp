@@ -66,7 +66,9 @@ TEST(SetupLogger, TheRunClosesItsTraceFile) {
     std::string traced;
   };
   const Case cases[] = {
-      {"normal end", false, 0, "running sv plugin version 1.0.61 \n"},
+      {"normal end", false, 0,
+       std::string("running sv plugin version 1.0.61 \ncalling plugin list endpoint: ") +
+           testsupport::FakeContext::kClosedRepoURL + "\nlatest prod version is 0.0.0\n"},
       {"stop during the run", true, 4, ""},
   };
   for (const auto& c : cases) {

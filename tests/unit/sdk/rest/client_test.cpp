@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -426,6 +428,42 @@ TEST(RestTransport, TimeOutWhenTheServerNeverAnswers) {
   close(fd);
   EXPECT_FALSE(resp.has_value());
   EXPECT_EQ(err.Message().rfind("Operation too slow.", 0), 0u) << err.Message();
+}
+
+TEST(RestTransport, DeadlineEndsAReplyThatKeepsTrickling) {
+  ScopedEnv noProxy("http_proxy", nullptr);
+  // A reply head that gains one byte every 50 ms: always progressing, never
+  // complete, so only a limit on the whole exchange ends it.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::atomic<bool> done{false};
+  std::thread server([fd, &done] {
+    int c = accept(fd, nullptr, nullptr);
+    if (c < 0) return;
+    std::string head = "HTTP/1.1 200 OK\r\nX-Slow: ";
+    (void)!write(c, head.data(), head.size());
+    for (int i = 0; i < 200 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (write(c, "x", 1) != 1) break;
+    }
+    close(c);
+  });
+  rest::Client cl(rest::NewCurlTransport({}));
+  cl.Options.Timeout = std::chrono::seconds(1);
+  cl.Options.Deadline = std::chrono::milliseconds(400);
+  rest::Request r = rest::GetRequest("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+  auto [resp, err] = cl.Do(r);
+  done = true;
+  server.join();
+  close(fd);
+  EXPECT_FALSE(resp.has_value());
+  EXPECT_EQ(err.Message().rfind("Operation timed out after", 0), 0u) << err.Message();
 }
 
 TEST(RestTransport, MissingLibraryIsAClearError) {

@@ -1,0 +1,26 @@
+// Times in the RFC 3339 form the settings file and trace lines use:
+// 2006-01-02T15:04:05Z or 2006-01-02T15:04:05+02:00, with an optional
+// fraction of a second when read.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rfc3339 {
+
+using Time = std::chrono::system_clock::time_point;
+
+// The moment the text names, or nothing when the text is not an RFC 3339
+// time (fields out of range included).
+std::optional<Time> Parse(std::string_view text);
+
+// The moment to the second in the zone that lies offsetSeconds east of UTC
+// ("Z" for offset 0).
+std::string Format(Time t, long offsetSeconds);
+
+// The moment to the second in the local zone, with its offset at that moment.
+std::string FormatLocal(Time t);
+
+}  // namespace rfc3339

@@ -1,0 +1,228 @@
+#include "plugin/update_check.h"
+
+#include <charconv>
+#include <climits>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/build_settings.h"
+#include "base/rfc3339.h"
+#include "base/strings.h"
+#include "plugin/commands/cliutils_settings.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/version.h"
+#include "sdk/plugin/plugin_config.h"
+#include "sdk/plugin/plugin_context.h"
+#include "sdk/rest/client.h"
+#include "sdk/rest/request.h"
+#include "sdk/terminal/colors.h"
+#include "sdk/trace/trace.h"
+
+namespace plugin {
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+constexpr int64_t kCacheValiditySeconds = 21600;
+constexpr int64_t kMessageIntervalSeconds = 21600;
+constexpr std::chrono::seconds kRepositoryDeadline{3};
+
+// One entry of the repository's version list.
+struct listedVersion {
+  std::string version;
+  std::string updated;
+};
+
+// An array of objects whose "version" and "updated" are texts when present.
+void decodeVersionList(const nlohmann::json& j, std::vector<listedVersion>& out) {
+  if (!j.is_array()) throw std::runtime_error("the version list is not an array");
+  out.clear();
+  for (const nlohmann::json& item : j) {
+    listedVersion v;
+    if (!item.is_null()) {
+      if (!item.is_object()) throw std::runtime_error("a version list entry is not an object");
+      if (auto it = item.find("version"); it != item.end() && !it->is_null())
+        v.version = it->get<std::string>();
+      if (auto it = item.find("updated"); it != item.end() && !it->is_null())
+        v.updated = it->get<std::string>();
+    }
+    out.push_back(std::move(v));
+  }
+}
+
+std::string readable(const std::vector<listedVersion>& list) {
+  std::string out = "[";
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ' ';
+    out += '{' + list[i].version + ' ' + list[i].updated + '}';
+  }
+  return out + ']';
+}
+
+std::string dotted(const VersionType& v) {
+  return fmt::format("{}.{}.{}", v.Major, v.Minor, v.Build);
+}
+
+bool lower(const VersionType& a, const VersionType& b) {
+  if (a.Major != b.Major) return a.Major < b.Major;
+  if (a.Minor != b.Minor) return a.Minor < b.Minor;
+  return a.Build < b.Build;
+}
+
+Clock::time_point now(const UpdateCheckEnv& env) {
+  return env.Now ? env.Now() : Clock::now();
+}
+
+// Whole seconds from then to now, the fraction dropped; negative when then
+// lies in the future.
+int64_t elapsedSeconds(Clock::time_point then, Clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::seconds>(at - then).count();
+}
+
+std::string setting(PluginContext& ctx, const std::string& key) {
+  return cliutils::GetConfigWithDefault(key, "", ctx.PluginConfig());
+}
+
+// A whole decimal number with an optional sign that fits an int.
+int wholeNumberOrZero(std::string_view s) {
+  if (!s.empty() && s[0] == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s[0] == '-') return 0;
+  }
+  int v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return 0;
+  return v;
+}
+
+// The repository's latest version, or nothing when the call, the reply or
+// its last version is unusable.
+std::optional<std::pair<std::string, VersionType>> askRepository(const std::string& url,
+                                                                 const UpdateCheckEnv& env) {
+  rest::RoundTripOptions options;
+  options.Deadline = kRepositoryDeadline;
+  options.FollowRedirects = true;
+  rest::Client client(env.Transport, {}, options);
+  rest::Request request = rest::GetRequest(url);
+  std::vector<listedVersion> list;
+  auto [resp, err] = client.Do(
+      request, rest::Destination::Decoder([&list](const nlohmann::json& j) { decodeVersionList(j, list); }));
+  if (err) return std::nullopt;
+  if (!trace::TraceLogger().Discards())
+    trace::TraceLogger().Printf("located sv versions: %s", readable(list));
+  if (list.empty()) return std::nullopt;
+  base::Result<VersionType> v = getVersion(list.back().version);
+  if (!v.ok()) return std::nullopt;
+  return std::make_pair(list.back().version, v.value());
+}
+
+}  // namespace
+
+base::Result<VersionType> getVersion(std::string_view text) {
+  std::vector<std::string> parts = strs::Split(text, ".");
+  if (parts.size() != 3) return base::NewError("could not parse version string");
+  return VersionType{wholeNumberOrZero(parts[0]), wholeNumberOrZero(parts[1]), wholeNumberOrZero(parts[2])};
+}
+
+std::string pluginListURL(PluginContext& ctx, bool staging) {
+  std::string url = cliutils::GetConfigWithDefault(
+      "plugin-repo-url", std::string(buildsettings::PluginRepoURL()), ctx.PluginConfig());
+  if (!staging) return url;
+  std::string_view prod = buildsettings::ProdRepoPrefix();
+  size_t at = prod.empty() ? std::string::npos : url.find(prod);
+  if (at != std::string::npos) url.replace(at, prod.size(), buildsettings::StageRepoPrefix());
+  return url;
+}
+
+VersionType getLatestPluginVersion(PluginContext& ctx, bool staging, const UpdateCheckEnv& env) {
+  const std::string versionKey = staging ? "latest-stage-version" : "latest-prod-version";
+  const std::string checkedKey = versionKey + "-checked";
+  const std::string informedKey = versionKey + "-informed";
+  const char* label = staging ? "stage" : "prod";
+  const std::string url = pluginListURL(ctx, staging);
+
+  VersionType result;
+  std::string cached = setting(ctx, versionKey);
+  std::string checked = setting(ctx, checkedKey);
+  bool fromCache = false;
+  if (!cached.empty() && !checked.empty()) {
+    trace::TraceLogger().Printf("Located cached latest version: %s @ %s", cached, checked);
+    if (std::optional<Clock::time_point> then = rfc3339::Parse(checked)) {
+      int64_t elapsed = elapsedSeconds(*then, now(env));
+      trace::TraceLogger().Printf("Last cache check %s.  Threshold is %s", std::to_string(elapsed),
+                                  std::to_string(kCacheValiditySeconds));
+      if (elapsed < kCacheValiditySeconds) {
+        trace::TraceLogger().Printf("Cache is still valid, returning value: %s", cached);
+        base::Result<VersionType> v = getVersion(cached);
+        if (v.ok()) {
+          result = v.value();
+          fromCache = true;
+        }
+      }
+    }
+  }
+
+  if (!fromCache) {
+    trace::TraceLogger().Printf("calling plugin list endpoint: %s", url);
+    std::optional<std::pair<std::string, VersionType>> latest;
+    try {
+      latest = askRepository(url, env);
+    } catch (const base::Stop&) {
+      throw;
+    } catch (...) {
+      // The reply is outside input: whatever it does, nothing is known.
+    }
+    if (latest) {
+      result = latest->second;
+      pluginconfig::PluginConfig& config = ctx.PluginConfig();
+      // Failures to save are ignored: the next run simply asks again.
+      (void)config.Set(versionKey, latest->first);
+      (void)config.Set(checkedKey, rfc3339::FormatLocal(now(env)));
+      (void)config.Set(informedKey, "");
+    }
+  }
+
+  trace::TraceLogger().Printf("latest %s version is %s", label, dotted(result));
+  return result;
+}
+
+bool MessagePrintedRecently(PluginContext& ctx, int kind, const UpdateCheckEnv& env) {
+  const std::string key =
+      kind == kStageVersionMessage ? "latest-stage-version-informed" : "latest-prod-version-informed";
+  Clock::time_point at = now(env);
+  std::string shown = setting(ctx, key);
+  if (!shown.empty()) {
+    std::optional<Clock::time_point> then = rfc3339::Parse(shown);
+    if (then && elapsedSeconds(*then, at) < kMessageIntervalSeconds) return true;
+  }
+  (void)ctx.PluginConfig().Set(key, rfc3339::FormatLocal(at));
+  return false;
+}
+
+void CheckPluginVersion(PluginContext& ctx, terminal::UI& ui, const UpdateCheckEnv& env) {
+  try {
+    bool staging = !cliutils::IsProd(ctx);
+    VersionType own = PluginVersionType();
+    VersionType latest = getLatestPluginVersion(ctx, staging, env);
+    if (!lower(own, latest)) return;
+    if (MessagePrintedRecently(ctx, staging ? kStageVersionMessage : kProdVersionMessage, env)) return;
+    std::string command = staging ? "nimbracloud plugin update sv -r stage" : "nimbracloud plugin update sv";
+    std::string message =
+        i18n::Translate("Plugin version {{.Version}} is now available. To update run: {{.Command}}",
+                        {{"Version", terminal::EntityNameColor(dotted(latest))},
+                         {"Command", terminal::CommandColor(command)}});
+    ui.Say(fmt::format("\n{}\n", message));
+  } catch (const base::Stop&) {
+    // A settings file that cannot be loaded (or an invalid own version)
+    // stops the run as it would anywhere else.
+    throw;
+  } catch (...) {
+    // Never fail the command for the sake of an update notice.
+  }
+}
+
+}  // namespace plugin

@@ -1,0 +1,207 @@
+// The update check seen from the host's side: the plug-in's settings file as
+// the cache, a loopback plug-in repository, and the notice on standard output
+// ahead of the command's own output.
+#include <chrono>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "base/build_settings.h"
+#include "base/rfc3339.h"
+#include "e2e/plugin_run.h"
+#include "support/loopback.h"
+
+namespace {
+
+using namespace std::chrono;
+using nlohmann::json;
+using testsupport::ProcessResult;
+
+std::string message(const std::string& version, const std::string& command) {
+  return "\nPlugin version " + version + " is now available. To update run: " + command + "\n\n";
+}
+const std::string kProdCommand = "nimbracloud plugin update sv";
+
+std::string ago(system_clock::duration d) {
+  return rfc3339::Format(system_clock::now() - d, 0);
+}
+
+// True when the text is an RFC 3339 time within a minute of now.
+bool justNow(const json& value) {
+  if (!value.is_string()) return false;
+  std::optional<system_clock::time_point> t = rfc3339::Parse(value.get<std::string>());
+  return t && *t > system_clock::now() - 1min && *t < system_clock::now() + 1min;
+}
+
+class UpdateCheck : public e2e::PluginRun {
+ protected:
+  void SetUp() override {
+    repo.server().Get(
+        "/vq/list/scrutor-service", [this](const httplib::Request& req, httplib::Response& res) {
+          std::lock_guard<std::mutex> lock(mu);
+          mirrors.push_back(req.get_param_value("mirror"));
+          res.set_content(R"([{"version":"1.0.50","updated":"2024-01-01T00:00:00Z"},{"version":")" + latest +
+                              R"(","updated":"2024-02-01T00:00:00Z"}])",
+                          "application/json");
+        });
+    repo.Start();
+  }
+
+  // The repository's list URL carries the production prefix in its query, so
+  // the staging derivation shows in the request the repository receives.
+  std::string repoURL() const {
+    return repo.URL() + "/vq/list/scrutor-service?mirror=" + std::string(buildsettings::ProdRepoPrefix());
+  }
+
+  ProcessResult runSv(std::map<std::string, std::optional<std::string>> env = {}) {
+    if (!env.count("CKX_PLUGIN_REPO_URL")) env["CKX_PLUGIN_REPO_URL"] = repoURL();
+    return Run({"logging"}, WithEnv(std::move(env)));
+  }
+
+  std::string settingsPath() const { return home.Join(".nimbracloud/plugins/scrutor-service/config.json"); }
+  void writeSettings(const json& j) { testsupport::WriteFile(settingsPath(), j.dump()); }
+  json settings() const { return json::parse(testsupport::ReadFile(settingsPath())); }
+
+  std::vector<std::string> seen() {
+    std::lock_guard<std::mutex> lock(mu);
+    return mirrors;
+  }
+
+  // The command's own output, with no notice ahead of it.
+  std::string plainOutput() {
+    ProcessResult r =
+        Run({"logging"},
+            WithEnv({{"CKX_LATEST_PROD_VERSION", "1.0.61"}, {"CKX_LATEST_PROD_VERSION_CHECKED", ago(0s)}}));
+    EXPECT_EQ(r.status, 0);
+    return r.out;
+  }
+
+  testsupport::LoopbackServer repo;
+  std::string latest = "1.0.62";
+  std::mutex mu;
+  std::vector<std::string> mirrors;
+};
+
+TEST_F(UpdateCheck, FreshNewerCacheIsShownOnceWithoutAskingTheRepository) {
+  const std::string help = plainOutput();
+  const std::string checked = ago(1h);
+  writeSettings({{"latest-prod-version", "1.0.62"},
+                 {"latest-prod-version-checked", checked},
+                 {"latest-prod-version-informed", ""}});
+
+  ProcessResult first = runSv();
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, message("1.0.62", kProdCommand) + help);
+  EXPECT_EQ(first.err, "");
+  json after = settings();
+  EXPECT_EQ(after["latest-prod-version"], "1.0.62");
+  EXPECT_EQ(after["latest-prod-version-checked"], checked);
+  EXPECT_TRUE(justNow(after["latest-prod-version-informed"])) << after.dump();
+
+  const std::string bytes = testsupport::ReadFile(settingsPath());
+  ProcessResult second = runSv();
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.out, help);
+  EXPECT_EQ(testsupport::ReadFile(settingsPath()), bytes);
+  EXPECT_TRUE(seen().empty());
+}
+
+TEST_F(UpdateCheck, FreshCacheMapsNoHTTPLibrary) {
+  writeSettings({{"latest-prod-version", "1.0.62"},
+                 {"latest-prod-version-checked", ago(1h)},
+                 {"latest-prod-version-informed", ago(1h)}});
+  ProcessResult r = runSv({{"LD_DEBUG", "files"}});
+  ASSERT_EQ(r.status, 0);
+  // The loader's trace names every library it opens.
+  ASSERT_NE(r.err.find("libc.so.6"), std::string::npos) << "no loader trace";
+  for (const char* lib : {"libcurl", "libssl", "libcrypto"})
+    EXPECT_EQ(r.err.find(lib), std::string::npos) << lib;
+}
+
+TEST_F(UpdateCheck, StaleCacheIsRefreshedFromTheRepository) {
+  latest = "1.0.61";
+  writeSettings({{"latest-prod-version", "1.0.60"},
+                 {"latest-prod-version-checked", ago(7h)},
+                 {"latest-prod-version-informed", ago(1h)}});
+
+  ProcessResult r = runSv();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, plainOutput());
+  EXPECT_EQ(seen(), std::vector<std::string>{std::string(buildsettings::ProdRepoPrefix())});
+  json after = settings();
+  EXPECT_EQ(after["latest-prod-version"], "1.0.61");
+  EXPECT_TRUE(justNow(after["latest-prod-version-checked"])) << after.dump();
+  EXPECT_EQ(after["latest-prod-version-informed"], "");
+}
+
+TEST_F(UpdateCheck, RepositoryThatNeverAnswersCostsThreeSecondsAndChangesNothing) {
+  testsupport::SilentServer silent;
+  writeSettings({{"latest-prod-version", "1.0.62"},
+                 {"latest-prod-version-checked", ago(7h)},
+                 {"latest-prod-version-informed", ""}});
+  const std::string bytes = testsupport::ReadFile(settingsPath());
+
+  auto start = steady_clock::now();
+  ProcessResult r = runSv({{"CKX_PLUGIN_REPO_URL", silent.URL() + "/vq/list/scrutor-service"}});
+  auto took = steady_clock::now() - start;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, plainOutput());
+  EXPECT_EQ(testsupport::ReadFile(settingsPath()), bytes);
+  // The repository's time-out ended the wait, not an early failure.
+  EXPECT_GE(took, 2900ms);
+  EXPECT_LT(took, 20s);
+}
+
+TEST_F(UpdateCheck, CachedVersionTexts) {
+  const std::string help = plainOutput();
+  struct Case {
+    const char* name;
+    std::string cached;
+    std::map<std::string, std::optional<std::string>> env;
+    std::string shown;  // the version the notice names; empty for none
+    size_t calls;
+  };
+  const Case cases[] = {
+      {"two parts are unusable", "1.0", {}, "1.0.62", 1},
+      {"a part that is no number reads as 0", "1.1.61-beta", {}, "1.1.0", 0},
+      {"equal to the own version", "1.0.61", {}, "", 0},
+      {"the environment overrides the cache", "1.0.61", {{"CKX_LATEST_PROD_VERSION", "1.0.70"}}, "1.0.70", 0},
+  };
+  for (const Case& c : cases) {
+    mirrors.clear();
+    writeSettings({{"latest-prod-version", c.cached},
+                   {"latest-prod-version-checked", ago(1h)},
+                   {"latest-prod-version-informed", ""}});
+    const std::string bytes = testsupport::ReadFile(settingsPath());
+    ProcessResult r = runSv(c.env);
+    EXPECT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_EQ(r.out, (c.shown.empty() ? "" : message(c.shown, kProdCommand)) + help) << c.name;
+    EXPECT_EQ(seen().size(), c.calls) << c.name;
+    if (c.shown.empty()) {
+      EXPECT_EQ(testsupport::ReadFile(settingsPath()), bytes) << c.name;
+    }
+  }
+}
+
+TEST_F(UpdateCheck, StagingEndpointUsesTheStagingRepositoryAndKeys) {
+  const std::string help = plainOutput();
+  testsupport::WriteFile(
+      home.Join(".nimbracloud/config.json"),
+      R"({"SDKVersion": "1.0.0", "APIEndpoint": "https://containers.test.cloud.nimbra.example"})");
+  const json prodKeys = {{"latest-prod-version", "1.0.99"},
+                         {"latest-prod-version-checked", ago(1h)},
+                         {"latest-prod-version-informed", ""}};
+  writeSettings(prodKeys);
+
+  ProcessResult r = runSv();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, message("1.0.62", "nimbracloud plugin update sv -r stage") + help);
+  EXPECT_EQ(seen(), std::vector<std::string>{std::string(buildsettings::StageRepoPrefix())});
+  json after = settings();
+  EXPECT_EQ(after["latest-stage-version"], "1.0.62");
+  EXPECT_TRUE(justNow(after["latest-stage-version-checked"])) << after.dump();
+  EXPECT_TRUE(justNow(after["latest-stage-version-informed"])) << after.dump();
+  for (const auto& [key, value] : prodKeys.items()) EXPECT_EQ(after[key], value) << key;
+}
+
+}  // namespace
