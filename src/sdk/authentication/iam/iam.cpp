@@ -5,6 +5,7 @@
 #include "base/base64.h"
 #include "base/build_settings.h"
 #include "sdk/authentication/errors.h"
+#include "sdk/authentication/refusal.h"
 
 namespace iam {
 
@@ -15,17 +16,10 @@ using authentication::TokenRequest;
 // Sends the request and turns a refusal into the error its code names.
 base::Err doRequest(const rest::Client& client, rest::Request& request, const rest::Destination& reply) {
   auto [resp, err] = client.Do(request, reply);
-  const auto* refusal = err.As<rest::ErrorResponse>();
-  if (!refusal) return err;
-  APIError apiErr;
-  base::Result<nlohmann::json> body = rest::ParseFirstJSONValue(refusal->Message_);
-  if (!body.ok()) return err;
-  try {
-    from_json(body.value(), apiErr);
-  } catch (const std::exception&) {
-    return err;
-  }
-  if (apiErr.ErrorCode.empty()) return err;
+  std::optional<APIError> decoded = authentication::DecodeRefusal<APIError>(err);
+  if (!decoded || decoded->ErrorCode.empty()) return err;
+  const APIError& apiErr = *decoded;
+  const int status = err.As<rest::ErrorResponse>()->StatusCode;
   if (apiErr.ErrorCode == "VQNIM0400E") {
     return base::Make<authentication::ExternalAuthenticationError>(apiErr.Requirements.ErrorCode,
                                                                    apiErr.Requirements.ErrorMessage);
@@ -33,7 +27,7 @@ base::Err doRequest(const rest::Client& client, rest::Request& request, const re
   if (apiErr.ErrorCode == "VQNIM0407E") return authentication::NewInvalidTokenError(apiErr.errorMessage());
   if (apiErr.ErrorCode == "VQNIM0408E")
     return authentication::NewRefreshTokenExpiryError(apiErr.errorMessage());
-  return authentication::NewServerError(refusal->StatusCode, apiErr.ErrorCode, apiErr.errorMessage());
+  return authentication::NewServerError(status, apiErr.ErrorCode, apiErr.errorMessage());
 }
 
 std::string basicAuth(const std::string& id, const std::string& secret) {

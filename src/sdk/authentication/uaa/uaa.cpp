@@ -2,6 +2,7 @@
 
 #include "base/base64.h"
 #include "sdk/authentication/errors.h"
+#include "sdk/authentication/refusal.h"
 
 namespace uaa {
 
@@ -11,21 +12,14 @@ using authentication::TokenRequest;
 
 base::Err doRequest(const rest::Client& client, rest::Request& request, const rest::Destination& reply) {
   auto [resp, err] = client.Do(request, reply);
-  const auto* refusal = err.As<rest::ErrorResponse>();
-  if (!refusal) return err;
-  APIError apiErr;
-  base::Result<nlohmann::json> body = rest::ParseFirstJSONValue(refusal->Message_);
-  if (!body.ok()) return err;
-  try {
-    from_json(body.value(), apiErr);
-  } catch (const std::exception&) {
-    return err;
-  }
-  if (apiErr.ErrorCode.empty()) return err;
+  std::optional<APIError> decoded = authentication::DecodeRefusal<APIError>(err);
+  if (!decoded || decoded->ErrorCode.empty()) return err;
+  const APIError& apiErr = *decoded;
+  const int status = err.As<rest::ErrorResponse>()->StatusCode;
   if (apiErr.ErrorCode == "invalid-token") return authentication::NewInvalidTokenError(apiErr.Description);
   if (apiErr.ErrorCode == "invalid_grant")
     return authentication::NewInvalidGrantTypeError(apiErr.Description);
-  return authentication::NewServerError(refusal->StatusCode, apiErr.ErrorCode, apiErr.Description);
+  return authentication::NewServerError(status, apiErr.ErrorCode, apiErr.Description);
 }
 
 class client : public Client {
