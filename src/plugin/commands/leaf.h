@@ -19,8 +19,8 @@ class PluginContext;
 namespace terminal {
 class UI;
 }
-namespace api {
-class Client;
+namespace resources {
+class ConfigOperations;
 }
 
 namespace leaf {
@@ -38,8 +38,10 @@ const std::string& Category(Service service);
 struct Deps {
   terminal::UI* ui = nullptr;
   plugin::PluginContext* context = nullptr;
-  // Makes the API client on first use; later calls return the same client.
-  std::function<std::shared_ptr<api::Client>()> client;
+  // Makes the endpoint through which an action makes its one API call, for
+  // the value of the action's host flag (empty when the flag is not given).
+  // The run fills in the cluster service's endpoint when tests give none.
+  std::function<std::unique_ptr<resources::ConfigOperations>(const std::string& host)> endpoint;
   std::function<std::chrono::system_clock::time_point()> now;
   std::function<void(std::chrono::milliseconds)> sleep;
 };
