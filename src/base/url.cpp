@@ -197,4 +197,42 @@ base::Result<URL> Parse(std::string_view text) {
   return u;
 }
 
+std::string JoinPath(const std::vector<std::string_view>& elements) {
+  std::string joined;
+  for (std::string_view e : elements) {
+    if (e.empty()) continue;
+    if (!joined.empty()) joined += '/';
+    joined += e;
+  }
+  if (joined.empty()) return "";
+  bool rooted = joined[0] == '/';
+  // Segments kept so far; ".." removes the last one, or stays at the front
+  // of a relative path that has nothing left to remove.
+  std::vector<std::string_view> kept;
+  size_t leadingUp = 0;
+  std::string_view rest(joined);
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view seg = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (seg.empty() || seg == ".") continue;
+    if (seg == "..") {
+      if (kept.size() > leadingUp) {
+        kept.pop_back();
+      } else if (!rooted) {
+        kept.push_back(seg);
+        ++leadingUp;
+      }
+      continue;
+    }
+    kept.push_back(seg);
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) out += '/';
+    out += kept[i];
+  }
+  return out.empty() ? "." : out;
+}
+
 }  // namespace url

@@ -46,6 +46,11 @@ struct URL {
   std::string String() const;
 };
 
+// Joins path elements with "/" and cleans the result: empty elements are
+// skipped, duplicate slashes and "." and ".." segments removed. A join that
+// starts with "/" stays rooted; an empty join is empty.
+std::string JoinPath(const std::vector<std::string_view>& elements);
+
 // Parses a URL. Control characters, a scheme that starts with anything but a
 // letter, a port that is not a number and malformed %-escapes are errors.
 base::Result<URL> Parse(std::string_view text);

@@ -13,6 +13,7 @@
 #include "plugin/metadata.h"
 #include "plugin/models/models.h"
 #include "plugin/names.h"
+#include "plugin/resources/endpoint.h"
 #include "plugin/setup_logger.h"
 #include "plugin/update_check.h"
 #include "plugin/version.h"
@@ -105,6 +106,11 @@ int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
   auto deps = std::make_shared<leaf::Deps>(base_);
   deps->ui = ui_.get();
   deps->context = &ctx;
+  if (!deps->endpoint) {
+    deps->endpoint = [&ctx](const std::string& host) -> std::unique_ptr<resources::ConfigOperations> {
+      return resources::GetScrutorEndpoint(ctx, host);
+    };
+  }
   deps_ = std::move(deps);
   // A tree made earlier for the metadata alone has no run to work for.
   commands_.reset();

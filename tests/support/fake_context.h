@@ -59,6 +59,9 @@ class FakeContext : public plugin::PluginContext {
   pluginconfig::PluginConfig& PluginConfig() override { return config_; }
   std::string PluginDirectory() override { return {}; }
   base::Result<std::string> RefreshIAMToken() override { return base::NewError("IAM endpoint is not set"); }
+  base::Result<plugin::RenewedTokens> RenewIAMToken(const std::function<bool(const std::string&)>&) override {
+    return base::NewError("IAM endpoint is not set");
+  }
   std::string Trace() override { return trace; }
   std::string UserEmail() override { return {}; }
   bool VersionCheckEnabled() override { return false; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "plugin/resources/api_error.h"
 #include "plugin/resources/operations.h"
 #include "sdk/rest/client.h"
 
@@ -62,17 +63,21 @@ class ScrutorEndpoint : public Endpoint, public ConfigOperations {
   std::vector<std::string> Locations;
   std::string Locale;
 
-  rest::Request newRequest(const std::string& method, const std::string& path, const rest::BodyValue* body,
-                           const std::vector<std::pair<std::string, std::string>>* extraHeaders);
+  // body: the JSON text of the request record, or nothing.
+  rest::Request newRequest(const std::string& method, const std::string& path,
+                           const std::optional<std::string>& body,
+                           const std::vector<std::pair<std::string, std::string>>& extraHeaders);
   std::pair<std::optional<rest::Response>, base::Err> makeRequest(const std::string& method,
                                                                   const std::string& path,
-                                                                  const rest::BodyValue* body,
+                                                                  const std::optional<std::string>& body,
                                                                   const rest::Destination& success);
+  // A refusal's error body is decoded into apiError.
   std::pair<std::optional<rest::Response>, base::Err> doRequest(rest::Request& request,
                                                                 const rest::Destination& success,
-                                                                const rest::Destination& error);
+                                                                APIError& apiError);
+  // apiError: the record the error destination decoded into, if any.
   base::Err handleError(const std::optional<rest::Response>& response, const base::Err& err,
-                        const rest::Destination& success, const base::Err& apiError);
+                        const rest::Destination& success, const APIError* apiError);
   std::pair<std::optional<rest::Response>, base::Err> requestWithRetries(rest::Request& request,
                                                                          const rest::Destination& success,
                                                                          const rest::Destination& error);
@@ -112,6 +117,7 @@ std::string generateRequestID();
 
 // The error of a request that got no reply at all: "Request failed to
 // complete:" with the cause and the incident line.
+// The URL names the request in "Unable to connect to <URL>".
 base::Err wrapConnectionError(const std::string& requestID, const std::string& url, const base::Err& err);
 
 }  // namespace resources

@@ -76,6 +76,24 @@ class repository : public ReadWriter {
   void SetIAMRefreshToken(const std::string& token) override {
     setKey("IAMRefreshToken", &VQConfigData::IAMRefreshToken, token);
   }
+  std::pair<std::string, std::string> UpdateIAMTokens(const TokenDecision& decide) override {
+    std::pair<std::string, std::string> result;
+    store_.WriteKeysIf([&](VQConfigData& d, nlohmann::json& raw) {
+      std::optional<std::pair<std::string, std::string>> fresh = decide(d.IAMToken, d.IAMRefreshToken);
+      if (!fresh) {
+        result = {d.IAMToken, d.IAMRefreshToken};
+        return false;
+      }
+      d.IAMToken = fresh->first;
+      d.IAMRefreshToken = fresh->second;
+      raw["IAMToken"] = fresh->first;
+      raw["IAMRefreshToken"] = fresh->second;
+      result = *fresh;
+      return true;
+    });
+    return result;
+  }
+
   void SetIAMTokens(const std::string& token, const std::string& refreshToken) override {
     store_.WriteKeys([&](VQConfigData& d, nlohmann::json& raw) {
       d.IAMToken = token;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -71,6 +72,14 @@ class ReadWriter {
   virtual void SetIAMToken(const std::string& token) = 0;
   virtual void SetIAMRefreshToken(const std::string& token) = 0;
   virtual void SetIAMTokens(const std::string& token, const std::string& refreshToken) = 0;
+  // Reads the file again under the writers' lock and hands its access and
+  // refresh token to decide; new tokens it returns are written before the
+  // lock is let go, so that runs of this program renew a token one at a
+  // time and each sees what the one before it stored. The tokens the file
+  // holds afterwards are returned.
+  using TokenDecision = std::function<std::optional<std::pair<std::string, std::string>>(
+      const std::string& token, const std::string& refreshToken)>;
+  virtual std::pair<std::string, std::string> UpdateIAMTokens(const TokenDecision& decide) = 0;
 
   // The other writers save the whole record, stamped with this SDK's version.
   virtual void SetAPIEndpoint(const std::string& endpoint) = 0;

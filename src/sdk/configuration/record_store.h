@@ -70,6 +70,15 @@ class RecordStore {
     save(jsontext::Marshal(raw_));
   }
 
+  // Like WriteKeys, but saves only when change returns true.
+  void WriteKeysIf(const std::function<bool(Record&, nlohmann::json& raw)>& change) {
+    std::unique_lock lock(mu_);
+    ensureLoaded();
+    platform::FileLock held;
+    if (!refresh(held)) return;
+    if (change(record_, raw_)) save(jsontext::Marshal(raw_));
+  }
+
   // Changes the record and saves it whole, in field order. Keys the record
   // does not know follow in byte order, so the host's own keys survive.
   void WriteRecord(const std::function<void(Record&)>& change) {

@@ -84,18 +84,38 @@ class pluginContext : public PluginContext {
   bool VersionCheckEnabled() override { return !store_->CheckCLIVersionDisabled(); }
 
   base::Result<std::string> RefreshIAMToken() override {
+    base::Result<RenewedTokens> renewed = RenewIAMToken({});
+    if (!renewed.ok()) return renewed.error();
+    return renewed.value().Token;
+  }
+
+  base::Result<RenewedTokens> RenewIAMToken(const std::function<bool(const std::string&)>& usable) override {
     std::string endpoint = platform::Getenv("IAM_ENDPOINT");
     if (endpoint.empty()) endpoint = store_->IAMEndpoint();
     if (endpoint.empty()) return base::NewError("IAM endpoint is not set");
-    TokenRequest request{endpoint, endpoint + "/identity/token", store_->IAMRefreshToken()};
-    request.ClientID = pluginsettings::IAMClientID(config_);
-    request.ClientSecret = pluginsettings::IAMClientSecret(config_);
-    request.CABundle = pluginsettings::CABundle(config_);
-    base::Result<IAMTokens> tokens = requestTokens_(request);
-    if (!tokens.ok()) return tokens.error();
-    std::string token = fmt::format("{} {}", tokens.value().TokenType, tokens.value().AccessToken);
-    store_->SetIAMTokens(token, tokens.value().RefreshToken);
-    return token;
+    base::Err failure;
+    bool reused = false;
+    auto stored = store_->UpdateIAMTokens(
+        [&](const std::string& token,
+            const std::string& refreshToken) -> std::optional<std::pair<std::string, std::string>> {
+          if (usable && usable(token)) {
+            reused = true;
+            return std::nullopt;
+          }
+          TokenRequest request{endpoint, endpoint + "/identity/token", refreshToken};
+          request.ClientID = pluginsettings::IAMClientID(config_);
+          request.ClientSecret = pluginsettings::IAMClientSecret(config_);
+          request.CABundle = pluginsettings::CABundle(config_);
+          base::Result<IAMTokens> tokens = requestTokens_(request);
+          if (!tokens.ok()) {
+            failure = tokens.error();
+            return std::nullopt;
+          }
+          return std::make_pair(fmt::format("{} {}", tokens.value().TokenType, tokens.value().AccessToken),
+                                tokens.value().RefreshToken);
+        });
+    if (failure) return failure;
+    return RenewedTokens{stored.first, stored.second, reused};
   }
 
  private:

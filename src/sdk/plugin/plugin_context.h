@@ -25,6 +25,13 @@ using Account = coreconfig::Account;
 using Region = coreconfig::Region;
 using ResourceGroup = coreconfig::ResourceGroup;
 
+// The tokens the host file holds after a renewal.
+struct RenewedTokens {
+  std::string Token;  // "Bearer <JWT>"
+  std::string RefreshToken;
+  bool Reused = false;  // another run had stored them; nothing was sent
+};
+
 class PluginContext {
  public:
   virtual ~PluginContext() = default;
@@ -58,7 +65,14 @@ class PluginContext {
   virtual std::string Locale() = 0;
   virtual pluginconfig::PluginConfig& PluginConfig() = 0;
   virtual std::string PluginDirectory() = 0;
+  // New tokens from the IAM token service for the stored refresh token,
+  // stored in the host file; returns the access token text ("Bearer ...").
   virtual base::Result<std::string> RefreshIAMToken() = 0;
+  // Like RefreshIAMToken, unless the host file, read again under the
+  // writers' lock, holds an access token that usable accepts (another run
+  // renewed it meanwhile): that one is returned then and nothing is sent.
+  virtual base::Result<RenewedTokens> RenewIAMToken(
+      const std::function<bool(const std::string&)>& usable) = 0;
   virtual std::string Trace() = 0;
   virtual std::string UserEmail() = 0;
   virtual bool VersionCheckEnabled() = 0;

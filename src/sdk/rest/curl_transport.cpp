@@ -156,6 +156,22 @@ bool carriesCredentials(const Header& h) {
   return false;
 }
 
+// Failures after the connection was made belong to the exchange; a time-out
+// before it, and every failure to reach or trust the server, to connecting.
+TransportError::Stage failureStage(CURLcode rc, bool connected) {
+  switch (rc) {
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return TransportError::Stage::Exchange;
+    case CURLE_OPERATION_TIMEDOUT:
+      return connected ? TransportError::Stage::Exchange : TransportError::Stage::Connect;
+    default:
+      return TransportError::Stage::Connect;
+  }
+}
+
 class curlTransport : public Transport {
  public:
   explicit curlTransport(CurlOptions options) : options_(std::move(options)) {
@@ -276,6 +292,9 @@ class curlTransport : public Transport {
     CURLcode rc = slistFailed ? CURLE_OUT_OF_MEMORY : c.easy_perform(h);
     long code = 0;
     c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    // Whether the TCP connection to the server (or proxy) was made.
+    double connectedAfter = 0;
+    c.easy_getinfo(h, CURLINFO_CONNECT_TIME, &connectedAfter);
     c.easy_cleanup(h);
     c.slist_free_all(headers);
 
@@ -284,9 +303,10 @@ class curlTransport : public Transport {
     if (rc == CURLE_TOO_MANY_REDIRECTS)
       return base::NewError(fmt::format("stopped after {} redirects", kMaxRedirects));
     if (!t.headersDone) {
-      if (rc == CURLE_OK) return base::NewError("no reply head from server");
+      using Stage = TransportError::Stage;
+      if (rc == CURLE_OK) return base::Make<TransportError>(Stage::Exchange, "no reply head from server");
       if (rc == CURLE_WEIRD_SERVER_REPLY) return base::NewError("malformed reply head from server: " + why);
-      return base::NewError(why);
+      return base::Make<TransportError>(failureStage(rc, connectedAfter > 0), why);
     }
     t.resp.StatusCode = code > 0 ? static_cast<int>(code) : t.resp.StatusCode;
     if (t.bodyTooLarge) {

@@ -38,6 +38,22 @@ struct RoundTripOptions {
   bool FollowRedirects = false;
 };
 
+// Why no reply arrived. Connect: the server was not reached (name lookup,
+// connect, proxy, certificate check, a connect time-out). Exchange: the
+// server was reached but the exchange failed (no reply head in time, a
+// handshake time-out, the connection broken mid-exchange).
+class TransportError : public base::Error {
+ public:
+  enum class Stage { Connect, Exchange };
+  TransportError(Stage stage, std::string text) : stage_(stage), text_(std::move(text)) {}
+  std::string Message() const override { return text_; }
+  Stage stage() const { return stage_; }
+
+ private:
+  Stage stage_;
+  std::string text_;
+};
+
 struct Response {
   int StatusCode = 0;
   std::string Status;  // "404 Not Found"

@@ -1,0 +1,77 @@
+#include "plugin/resources/jwt.h"
+
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/json_text.h"
+#include "base/strings.h"
+#include "sdk/configuration/iam_token_info.h"
+
+namespace resources {
+
+namespace {
+
+// A segment may come with or without its "=" fill characters.
+std::optional<std::string> decodeSegment(std::string_view segment) {
+  if (segment.size() % 4 == 0) {
+    size_t fill = 0;
+    while (fill < 2 && fill < segment.size() && segment[segment.size() - 1 - fill] == '=') ++fill;
+    segment.remove_suffix(fill);
+  }
+  return coreconfig::DecodeBase64URL(segment);
+}
+
+void take(const nlohmann::json& obj, const char* key, std::string& out) {
+  auto it = obj.find(key);
+  if (it != obj.end() && it->is_string()) out = it->get<std::string>();
+}
+
+// Integer literals only: a fraction or an exponent is not an integer claim.
+void take(const nlohmann::json& obj, const char* key, int64_t& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return;
+  if (it->is_number_integer() && !it->is_number_unsigned()) {
+    out = it->get<int64_t>();
+  } else if (it->is_number_unsigned() && it->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) {
+    out = static_cast<int64_t>(it->get<uint64_t>());
+  }
+}
+
+}  // namespace
+
+base::Result<Claims> parseJWTToken(std::string token) {
+  if (token.size() > 6 && (strs::StartsWith(token, "bearer ") || strs::StartsWith(token, "Bearer "))) {
+    token.erase(0, 7);
+  }
+  std::vector<std::string> parts = strs::Split(token, ".");
+  if (parts.size() != 3) return base::NewError("cannot parse token");
+  std::optional<std::string> header = decodeSegment(parts[0]);
+  if (!header) return base::NewError("token malformed");
+  std::optional<nlohmann::json> headerJSON = jsontext::Parse(*header);
+  if (!headerJSON || !headerJSON->is_object()) return base::NewError("token malformed");
+
+  Claims claims;
+  std::optional<std::string> payload = decodeSegment(parts[1]);
+  if (!payload) return claims;
+  std::optional<nlohmann::json> c = jsontext::Parse(*payload);
+  if (!c || !c->is_object()) return claims;
+  take(*c, "aud", claims.aud);
+  take(*c, "exp", claims.exp);
+  take(*c, "jti", claims.jti);
+  take(*c, "iat", claims.iat);
+  take(*c, "iss", claims.iss);
+  take(*c, "nbf", claims.nbf);
+  take(*c, "sub", claims.sub);
+  return claims;
+}
+
+bool ClaimsValidAt(const Claims& claims, int64_t now) {
+  if (claims.exp != 0 && now > claims.exp) return false;
+  if (claims.iat != 0 && now < claims.iat) return false;
+  if (claims.nbf != 0 && now < claims.nbf) return false;
+  return true;
+}
+
+}  // namespace resources
