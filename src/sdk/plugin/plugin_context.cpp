@@ -94,10 +94,11 @@ class pluginContext : public PluginContext {
     if (endpoint.empty()) endpoint = store_->IAMEndpoint();
     if (endpoint.empty()) return base::NewError("IAM endpoint is not set");
     base::Err failure;
-    bool reused = false;
+    bool decided = false, reused = false;
     auto stored = store_->UpdateIAMTokens(
         [&](const std::string& token,
             const std::string& refreshToken) -> std::optional<std::pair<std::string, std::string>> {
+          decided = true;
           if (usable && usable(token)) {
             reused = true;
             return std::nullopt;
@@ -115,6 +116,8 @@ class pluginContext : public PluginContext {
                                 tokens.value().RefreshToken);
         });
     if (failure) return failure;
+    // The store's error handler has been told why the file could not be read.
+    if (!decided) return base::NewError("the host configuration file could not be read");
     return RenewedTokens{stored.first, stored.second, reused};
   }
 
