@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -504,6 +505,59 @@ TEST_F(EndpointTest, ATokenAnotherRunRenewedIsUsedWithoutSpendingTheRefreshToken
   EXPECT_EQ(api.requests()[0].header("Authorization"), renewed);
   EXPECT_EQ(api.requests()[0].header("X-Auth-Refresh-Token"), "refresh-secret-2");
   EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(EndpointTest, ConcurrentRunsRenewAnExpiredTokenOnce) {
+  // The token service takes each refresh token once, as the real one does.
+  std::mutex mu;
+  int issued = 0;
+  std::set<std::string> spent;
+  testsupport::LoopbackServer iam;
+  iam.server().Post("/identity/token", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mu);
+    if (!spent.insert(req.get_param_value("refresh_token")).second) {
+      res.status = 400;
+      res.set_content(R"({"errorCode":"BXNIM0407E","errorMessage":"Provided refresh token is invalid"})",
+                      "application/json");
+      return;
+    }
+    ++issued;
+    res.set_content(R"({"access_token":")" + jwtExpiringAt(nowSeconds() + 3600) +
+                        R"(","refresh_token":"refresh-)" + std::to_string(issued) +
+                        R"(","token_type":"Bearer"})",
+                    "application/json");
+  });
+  iam.Start();
+  FakeAPI api;
+  ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
+  accessToken = "Bearer " + jwtExpiringAt(nowSeconds() - 5);
+  writeHost({{"IAMEndpoint", iam.URL()}});
+
+  // Each run has its own store, as separate processes do; they share the
+  // writers' lock file.
+  constexpr int kRuns = 4;
+  std::vector<std::string> errors(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.emplace_back([&, i] {
+      auto runStore = coreconfig::NewCoreConfigFromPath(
+          hostPath(), tmp.Join(".cf/config.json"), [](const base::Err& e) { ADD_FAILURE() << e.Message(); },
+          tmp.Join("host-config.lock"));
+      auto runContext = plugin::NewPluginContext(tmp.Join("plugins/scrutor-service"), runStore, nullptr);
+      resources::EndpointDeps deps;
+      deps.sleep = [](std::chrono::nanoseconds) {};
+      base::Err err = resources::GetScrutorEndpoint(*runContext, "", deps)->ListConfig("logging", "c").second;
+      errors[i] = err ? err.Message() : "";
+    });
+  }
+  for (std::thread& t : runs) t.join();
+  for (const std::string& e : errors) EXPECT_EQ(e, "");
+  EXPECT_EQ(issued, 1);
+  auto saved = nlohmann::json::parse(testsupport::ReadFile(hostPath()));
+  EXPECT_EQ(saved["IAMRefreshToken"], "refresh-1");
+  std::vector<Received> got = api.requests();
+  ASSERT_EQ(got.size(), static_cast<size_t>(kRuns));
+  for (const Received& r : got) EXPECT_EQ(r.header("Authorization"), saved["IAMToken"]);
 }
 
 TEST(JWT, ParsingAndValidity) {
