@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/build_settings.h"
+#include "base/numbers.h"
 #include "base/rfc3339.h"
 #include "base/strings.h"
 #include "plugin/commands/cliutils_settings.h"
@@ -205,6 +206,10 @@ bool MessagePrintedRecently(PluginContext& ctx, int kind, const UpdateCheckEnv& 
 
 void CheckPluginVersion(PluginContext& ctx, terminal::UI& ui, const UpdateCheckEnv& env) {
   try {
+    // Scripts and offline machines can turn the check off: nothing is sent
+    // and nothing is written then.
+    std::string enabled = cliutils::GetConfigWithDefault("update-check", "true", ctx.PluginConfig());
+    if (base::ParseBool(strs::TrimSpace(enabled)) == false) return;
     bool staging = !cliutils::IsProd(ctx);
     VersionType own = PluginVersionType();
     VersionType latest = getLatestPluginVersion(ctx, staging, env);

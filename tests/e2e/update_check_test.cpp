@@ -106,6 +106,34 @@ TEST_F(UpdateCheck, FreshNewerCacheIsShownOnceWithoutAskingTheRepository) {
   EXPECT_TRUE(seen().empty());
 }
 
+TEST_F(UpdateCheck, TurnedOffItAsksNothingAndWritesNothing) {
+  const std::string help = plainOutput();
+  struct Case {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> env;
+    json settingsFile;
+  };
+  const Case cases[] = {
+      {"environment", {{"CKX_UPDATE_CHECK", "false"}}, json::object()},
+      {"settings file", {}, {{"update-check", "false"}}},
+      {"environment over the file", {{"CKX_UPDATE_CHECK", "0"}}, {{"update-check", "true"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json file = c.settingsFile;
+    file["latest-prod-version"] = "1.0.62";
+    file["latest-prod-version-checked"] = ago(7h);
+    file["latest-prod-version-informed"] = "";
+    writeSettings(file);
+    const std::string bytes = testsupport::ReadFile(settingsPath());
+    ProcessResult r = runSv(c.env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, help);
+    EXPECT_EQ(testsupport::ReadFile(settingsPath()), bytes);
+  }
+  EXPECT_TRUE(seen().empty());
+}
+
 TEST_F(UpdateCheck, FreshCacheMapsNoHTTPLibrary) {
   writeSettings({{"latest-prod-version", "1.0.62"},
                  {"latest-prod-version-checked", ago(1h)},

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/console.h"
+#include "platform/env.h"
 #include "sdk/configuration/environment.h"
 
 namespace terminal {
@@ -10,11 +11,13 @@ namespace terminal {
 namespace {
 
 // The colour variable decides when it says "true" or "false" exactly (case
-// matters: "FALSE" counts as unset); otherwise colours follow the console.
+// matters: "FALSE" counts as unset); otherwise a non-empty NO_COLOR turns
+// colours off, and else they follow the console.
 bool decide() {
   std::string e = environment::Color.Get();
   if (e == "false") return false;
   if (e == "true") return true;
+  if (!platform::Getenv("NO_COLOR").empty()) return false;
   return platform::StdoutIsConsole();
 }
 
