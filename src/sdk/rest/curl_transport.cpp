@@ -1,5 +1,6 @@
 #include "sdk/rest/curl_transport.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -267,6 +268,7 @@ class curlTransport : public Transport {
       set(CURLOPT_TCP_KEEPALIVE, 1L);
       set(CURLOPT_TCP_KEEPIDLE, secs);
       set(CURLOPT_TCP_KEEPINTVL, secs);
+      set(CURLOPT_EXPECT_100_TIMEOUT_MS, std::min(secs, 2147483L) * 1000L);
     }
     if (options.Deadline.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.Deadline.count()));
     if (options.FollowRedirects && !carriesCredentials(request.header)) {
