@@ -116,8 +116,10 @@ void Standin::Stop() {
   if (server_) server_->stop();
 }
 
-std::pair<std::string, std::string> Standin::IssueTokens(const std::string& subject) {
-  std::string access = "Bearer " + signer_.Issue(subject, NowSeconds(), options_.tokenTTLSeconds);
+std::pair<std::string, std::string> Standin::IssueTokens(const std::string& subject,
+                                                         std::optional<int64_t> ttlSeconds) {
+  std::string access =
+      "Bearer " + signer_.Issue(subject, NowSeconds(), ttlSeconds.value_or(options_.tokenTTLSeconds));
   std::string refresh = resources::generateRequestID();
   std::lock_guard lock(tokensMu_);
   refreshTokens_[refresh] = subject;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,8 +52,11 @@ class Standin {
   // "http://127.0.0.1:<port>" or https.
   std::string URL() const;
 
-  // An access token ("Bearer ...") and a refresh token, as a log-in gives.
-  std::pair<std::string, std::string> IssueTokens(const std::string& subject);
+  // An access token ("Bearer ...") and a refresh token, as a log-in gives;
+  // the access token lives ttlSeconds (negative: already expired), by default
+  // the configured lifetime.
+  std::pair<std::string, std::string> IssueTokens(const std::string& subject,
+                                                  std::optional<int64_t> ttlSeconds = std::nullopt);
 
   void SetFail503(int n) { fail503_ = n; }
   void SetDrop(int n) { drop_ = n; }
