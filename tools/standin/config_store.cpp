@@ -103,7 +103,11 @@ void ConfigStore::save() {
 
 model::ObsConfig* ConfigStore::find(const std::string& type, const std::string& cluster,
                                     const std::string& instance) {
-  for (model::ObsConfig& c : byType_[type][cluster]) {
+  auto t = byType_.find(type);
+  if (t == byType_.end()) return nullptr;
+  auto list = t->second.find(cluster);
+  if (list == t->second.end()) return nullptr;
+  for (model::ObsConfig& c : list->second) {
     if (uses(c, instance)) return &c;
   }
   return nullptr;
@@ -145,19 +149,17 @@ Outcome<model::MessageResponse> ConfigStore::Remove(const std::string& type,
   if (body.Cluster.empty()) return {{}, MissingField("cluster")};
   if (body.Instance.empty()) return {{}, MissingField("instance")};
   std::lock_guard lock(mu_);
+  model::ObsConfig* found = find(type, body.Cluster, body.Instance);
+  if (!found) return {{}, unknownInstance(body.Cluster, body.Instance)};
   model::ObsConfigs& list = byType_[type][body.Cluster];
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (!uses(*it, body.Instance)) continue;
-    std::string name = it->InstanceName;
-    list.erase(it);
-    if (list.empty()) byType_[type].erase(body.Cluster);
-    save();
-    return {model::MessageResponse{"The configuration for instance '" + name +
-                                       "' was removed from cluster '" + body.Cluster + "'.",
-                                   "info"},
-            {}};
-  }
-  return {{}, unknownInstance(body.Cluster, body.Instance)};
+  std::string name = found->InstanceName;
+  list.erase(list.begin() + (found - list.data()));
+  if (list.empty()) byType_[type].erase(body.Cluster);
+  save();
+  return {model::MessageResponse{"The configuration for instance '" + name + "' was removed from cluster '" +
+                                     body.Cluster + "'.",
+                                 "info"},
+          {}};
 }
 
 // A new instance or a new key replaces them; a request with neither switches

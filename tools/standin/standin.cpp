@@ -22,6 +22,7 @@ namespace standin {
 namespace {
 
 constexpr const char* kJSON = "application/json";
+constexpr size_t kMaxRefreshTokens = 10000;
 constexpr const char* kAPIPrefix = R"(/global/v2/scrutor/(logging|monitoring)/)";
 
 std::string dump(const nlohmann::ordered_json& j) {
@@ -51,10 +52,11 @@ void reply(httplib::Response& res, const Outcome<T>& outcome) {
 template <class T>
 bool readBody(const httplib::Request& req, httplib::Response& res, T& out) {
   base::Result<nlohmann::json> j = jsonread::Parse(req.body);
-  if (!j.ok()) return refuse(res, BadRequest(j.error().Message())), false;
-  if (!j.value().is_object()) return refuse(res, BadRequest("the body is not a JSON object")), false;
-  if (base::Err err = model::FromJSON(j.value(), out)) return refuse(res, BadRequest(err.Message())), false;
-  return true;
+  base::Err err = !j.ok()                  ? j.error()
+                  : !j.value().is_object() ? base::NewError("the body is not a JSON object")
+                                           : model::FromJSON(j.value(), out);
+  if (err) refuse(res, BadRequest(err.Message()));
+  return !err;
 }
 
 // Takes one from a fault counter; true when one was left.
@@ -122,6 +124,9 @@ std::pair<std::string, std::string> Standin::IssueTokens(const std::string& subj
       "Bearer " + signer_.Issue(subject, NowSeconds(), ttlSeconds.value_or(options_.tokenTTLSeconds));
   std::string refresh = resources::generateRequestID();
   std::lock_guard lock(tokensMu_);
+  // Log-ins without end must not grow the table without end: past the cap an
+  // arbitrary live refresh token is forgotten.
+  if (refreshTokens_.size() >= kMaxRefreshTokens) refreshTokens_.erase(refreshTokens_.begin());
   refreshTokens_[refresh] = subject;
   return {access, refresh};
 }
@@ -163,7 +168,10 @@ httplib::Server::Handler Standin::api(
     const std::string scheme = "Bearer ";
     if (auth.size() <= scheme.size() ||
         !std::equal(scheme.begin(), scheme.end(), auth.begin(),
-                    [](char a, char b) { return std::tolower(a) == std::tolower(b); }) ||
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    }) ||
         !signer_.Verify(auth.substr(scheme.size()), NowSeconds())) {
       Refusal r;
       r.status = 401;
@@ -194,6 +202,8 @@ bool Standin::knownCluster(const std::string& cluster, httplib::Response& res) {
 
 void Standin::routes() {
   httplib::Server& s = *server_;
+  // Requests are small; a larger body is refused before it is read.
+  s.set_payload_max_length(1 << 20);
   s.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
     if (options_.latencyMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.latencyMs));
     return httplib::Server::HandlerResponse::Unhandled;
@@ -205,8 +215,8 @@ void Standin::routes() {
         Refusal r;
         r.status = res.status;
         r.body.ID = "E0" + std::to_string(res.status);
-        r.body.Err = "No such operation.";
-        r.body.Type = "NotFound";
+        r.body.Err = res.status == 404 ? "No such operation." : "The request was refused.";
+        r.body.Type = res.status == 404 ? "NotFound" : "BadRequest";
         refuse(res, r);
         return httplib::Server::HandlerResponse::Handled;
       }));

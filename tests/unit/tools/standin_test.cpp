@@ -231,6 +231,11 @@ TEST_F(StandinTest, MalformedRequestsGetA400WithAnErrorBody) {
   expect400("createConfig", R"({"cluster":"c","instance":"i","privateEndpoint":"yes"})");
   expect400("modifyConfig", R"({"cluster":"c","instance":"i","newInstance":{}})");
   expect400("modifyConfig", R"({"cluster":"c","instance":"i","ingestionKey":1})");
+  auto huge = client.Post("/global/v2/scrutor/logging/createConfig", auth, std::string(2 << 20, ' '),
+                          "application/json");
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->status, 413);
+  EXPECT_EQ(nlohmann::json::parse(huge->body)["code"], "E0413");
   auto unknownPath = client.Get("/global/v2/scrutor/tracing/getConfigs?cluster=c", auth);
   ASSERT_TRUE(unknownPath);
   EXPECT_EQ(unknownPath->status, 404);
@@ -410,6 +415,8 @@ TEST_F(StandinTest, OverHTTPSThePluginTrustsTheWrittenCA) {
   // The refresh and the API request both go over TLS.
   ASSERT_FALSE(endpoint()->CreateConfig("logging", "c1", "", "inst-a", false));
   EXPECT_EQ(endpoint()->ListConfig("logging", "c1").first.size(), 1u);
+  r.server.SetDrop(1);
+  EXPECT_FALSE(endpoint()->ListConfig("logging", "c1").second);  // retried after the dropped connection
   httplib::Client byName("https://localhost:" + std::to_string(r.server.Port()));
   byName.set_ca_cert_path(options.caOut.c_str());
   auto res = byName.Get("/vq/list/scrutor-service");
