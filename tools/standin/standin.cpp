@@ -110,12 +110,20 @@ base::Err Standin::Bind() {
   return {};
 }
 
+// The server's own stop does nothing before its loop runs, so a stop that
+// comes early is remembered, and one that comes while the loop starts waits
+// for it.
 void Standin::Run() {
-  if (server_) server_->listen_after_bind();
+  runEntered_ = true;
+  if (server_ && !stopRequested_) server_->listen_after_bind();
+  runExited_ = true;
 }
 
 void Standin::Stop() {
-  if (server_) server_->stop();
+  stopRequested_ = true;
+  if (!server_) return;
+  while (runEntered_ && !runExited_ && !server_->is_running()) std::this_thread::yield();
+  server_->stop();
 }
 
 std::pair<std::string, std::string> Standin::IssueTokens(const std::string& subject,

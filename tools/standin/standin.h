@@ -46,7 +46,11 @@ class Standin {
   base::Err Bind();
   // Serves until Stop; call after Bind.
   void Run();
+  // Ends Run, also one that another thread is only about to enter; may be
+  // called from any thread, more than once.
   void Stop();
+  // True while Run serves.
+  bool Serving() const { return server_ && server_->is_running(); }
 
   int Port() const { return port_; }
   // "http://127.0.0.1:<port>" or https.
@@ -76,6 +80,9 @@ class Standin {
   std::shared_ptr<ServerIdentity> identity_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
+  std::atomic<bool> runEntered_{false};
+  std::atomic<bool> runExited_{false};
+  std::atomic<bool> stopRequested_{false};
   std::atomic<int> fail503_;
   std::atomic<int> drop_;
   std::mutex tokensMu_;

@@ -424,6 +424,28 @@ TEST_F(StandinTest, OverHTTPSThePluginTrustsTheWrittenCA) {
   EXPECT_EQ(res->status, 200);
 }
 
+// A stop may come before Run, while Run starts, or while it serves: Run
+// always returns.
+TEST(StandinStop, EndsRunWhenEverItComes) {
+  {
+    standin::Standin s({});
+    ASSERT_FALSE(s.Bind());
+    s.Stop();
+    s.Run();
+  }
+  for (int i = 0; i < 20; ++i) {
+    standin::Standin s({});
+    ASSERT_FALSE(s.Bind());
+    std::thread run([&] { s.Run(); });
+    if (i % 2) {
+      while (!s.Serving()) std::this_thread::yield();
+    }
+    s.Stop();
+    run.join();
+    EXPECT_FALSE(s.Serving());
+  }
+}
+
 // The command: its first line names the URL, the port file holds the port,
 // SIGTERM ends it with status 0.
 TEST(StandinCommand, AnnouncesItsPortAndStopsOnSIGTERM) {
