@@ -360,6 +360,28 @@ TEST_F(ConfigCommands, ServiceRefusalsArePrintedAfterFailed) {
   }
 }
 
+// Reads are retried on a transient status, never on the service's refusal.
+TEST_F(ConfigCommands, ReadsFailAfterTheirRetries) {
+  const std::string refusal =
+      R"({"incidentID":"inc-8","code":"E0404","description":"No such instance.","type":"General"})";
+  for (const Half& half : kHalves) {
+    e2e::FakeConfigAPI fresh;
+    fresh.Answer(path(half, "getConfigs"), {503, "Service Unavailable", "text/plain"});
+    fresh.Answer(path(half, "getConfig"), {404, refusal});
+    auto list = RunOn(fresh, {half.word, "config", "ls", "--cluster", "c"});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.out, "Listing configurations...\n\n");
+    EXPECT_EQ(list.err, "FAILED\nError response from server. Status code: 503\n\n");
+    auto show = RunOn(fresh, {half.word, "config", "show", "--cluster", "c", "--instance", "i"});
+    EXPECT_EQ(show.status, 1);
+    EXPECT_EQ(show.out, "");
+    EXPECT_EQ(show.err, "FAILED\nNo such instance. (E0404)\n\nIncident ID: inc-8\n\n");
+    const std::string getConfigs = "GET " + path(half, "getConfigs") + "?cluster=c";
+    EXPECT_EQ(fresh.Lines(), (Lines{getConfigs, getConfigs, getConfigs,
+                                    "GET " + path(half, "getConfig") + "?cluster=c&instance=i"}));
+  }
+}
+
 TEST_F(ConfigCommands, ARefusedConnectionNamesTheIncident) {
   for (const Half& half : kHalves) {
     auto r = RunWith({half.word, "config", "delete", "--cluster", "c", "--instance", "i", "-f"},
