@@ -192,7 +192,6 @@ TEST_F(ConfigCommands, ListShowsNothingFoundOneRecordOrAColumnTable) {
   };
   for (const Half& half : kHalves) {
     for (const auto& [reply, want] : cases) {
-      std::string ls;
       for (const char* verb : {"list", "ls"}) {
         e2e::FakeConfigAPI fresh;
         fresh.Answer(path(half, "getConfigs"), {200, reply});

@@ -16,8 +16,7 @@ std::string question(const leaf::Target& target, const std::string& newInstance,
   if (!newInstance.empty()) {
     return leaf::Question(
         "When you run this command, the configuration for the service instance: {{.Instance}} will be "
-        "replaced "
-        "with the service instance: {{.NewInstance}} on cluster: {{.Cluster}}?",
+        "replaced with the service instance: {{.NewInstance}} on cluster: {{.Cluster}}?",
         {{"Instance", target.instance}, {"NewInstance", newInstance}, {"Cluster", target.cluster}});
   }
   if (!key.empty()) {

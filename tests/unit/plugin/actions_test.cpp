@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/i18n/i18n.h"
+#include "plugin/models/models.h"
 #include "plugin/plugin.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/trace.h"
@@ -384,6 +386,27 @@ TEST_F(Actions, QuestionNamesAreColouredAsEntityNames) {
   EXPECT_EQ(r.out,
             "When you run this command, the configuration for the service instance: \x1b[36;1mi\x1b[0m is "
             "deleted from cluster: \x1b[36;1mc\x1b[0m? [y/N]\x1b[36;1m>\x1b[0m n\n");
+}
+
+TEST_F(Actions, TextsFollowTheLocaleExceptTrueAndFalse) {
+  ctx.locale = "fr_FR";
+  script->configs = {sparseConfig()};
+  Outcome list = run({"logging", "config", "list", "--cluster", "c"});
+  Outcome del = run({"monitoring", "config", "delete", "--cluster", "c", "--instance", "i"}, "n\n");
+  i18n::ResetForTests();
+  models::Reload();
+  EXPECT_EQ(list.out, "Récupération de la liste des configurations...\n\nOK\n" + std::string(33, ' ') +
+                          "\n"
+                          "Nom d'instance:               inst-b   \n"
+                          "ID d'instance:                -   \n"
+                          "CRN:                          -   \n"
+                          "Espace de noms de l'agent:    -   \n"
+                          "Point de terminaison privé:   false   \n"
+                          "Agent découvert:              true   \n");
+  EXPECT_EQ(del.out,
+            "Si vous exécutez cette commande, la configuration de l'instance de service i sera supprimée du "
+            "cluster c. Voulez-vous continuer ? [y/N]> n\n");
+  EXPECT_EQ(del.err, "FAILED\nOpération annulée\n\n");
 }
 
 TEST_F(Actions, DeletePrintsTheReplyMessageAndLevelBeforeOK) {
