@@ -1,5 +1,6 @@
 // The start protocol and the command run: metadata, completion, failures and
 // exit statuses, seen from the host's side.
+#include "e2e/fake_config_api.h"
 #include "e2e/plugin_run.h"
 
 namespace {
@@ -122,18 +123,26 @@ TEST_F(PluginRun, UnknownSubcommandShowsTheGroupAndSucceeds) {
 }
 
 TEST_F(PluginRun, ForceAndHostAreAcceptedWhereDefined) {
-  // The leaf actions are reached: they fail only because the service call is not there yet.
-  for (std::vector<std::string> args : {
-           std::vector<std::string>{"logging", "config", "delete", "--cluster", "c", "--instance", "i", "-f"},
-           std::vector<std::string>{"logging", "config", "delete", "--cluster", "c", "--instance", "i",
-                                    "--force"},
-           std::vector<std::string>{"monitoring", "config", "list", "--cluster", "c", "--host", "h"},
-       }) {
-    auto r = Run(args);
-    EXPECT_EQ(r.status, 1) << args[2];
-    EXPECT_EQ(r.err.rfind("FAILED\n", 0), 0u);
-    EXPECT_EQ(r.out, "");
+  // The service's address in the environment wins over the host flag.
+  e2e::FakeConfigAPI api;
+  api.Answer("/global/v2/scrutor/monitoring/getConfigs", {200, "[]"});
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"logging", "config", "delete", "--cluster", "c", "--instance", "i", "-f"}, "OK\n"},
+      {{"logging", "config", "delete", "--cluster", "c", "--instance", "i", "--force"}, "OK\n"},
+      {{"monitoring", "config", "list", "--cluster", "c", "--host", "http://127.0.0.1:9"},
+       "Listing configurations...\n\nOK\nNo configurations were found.\n"},
+  };
+  for (const auto& [args, out] : cases) {
+    auto r = Run(args, WithEnv({{"CKX_API_CS_ENDPOINT", api.URL()}}));
+    EXPECT_EQ(r.status, 0) << args[2];
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, out);
   }
+  EXPECT_EQ(api.Lines(), (std::vector<std::string>{
+                             R"(POST /global/v2/scrutor/logging/removeConfig {"cluster":"c","instance":"i"})",
+                             R"(POST /global/v2/scrutor/logging/removeConfig {"cluster":"c","instance":"i"})",
+                             "GET /global/v2/scrutor/monitoring/getConfigs?cluster=c",
+                         }));
 }
 
 TEST_F(PluginRun, NamespaceAndCLINameComeFromTheEnvironment) {

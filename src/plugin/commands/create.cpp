@@ -1,21 +1,34 @@
 #include "plugin/commands/cliutils.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/leaf.h"
+#include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
+#include "plugin/resources/operations.h"
+#include "sdk/terminal/ui.h"
+#include "sdk/trace/trace.h"
 
 namespace cmdcreate {
 
 namespace {
 
-base::Err createConfig(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service service) {
+base::Err createConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service service) {
+  trace::TraceLogger().Println(">>createConfig()");
+  std::string serviceType(leaf::ServiceType(service));
   auto target = leaf::ReadClusterAndInstance(ctx);
   if (!target.ok()) return target.error();
-  std::string key =
-      ctx.String(service == leaf::Service::Monitoring ? "sysdig-access-key" : "logdna-ingestion-key");
+  const auto& [cluster, instance] = target.value();
+  std::string key = ctx.String(leaf::KeyFlag(service)->GetName());
   bool privateEndpoint = ctx.Bool("private-endpoint");
   std::string host = ctx.String("host");
-  (void)key, (void)privateEndpoint, (void)host;
-  return leaf::NotAvailable("create");
+  trace::TraceLogger().Printf(
+      "serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n", serviceType, cluster,
+      leaf::MaskedKey(key), instance, privateEndpoint ? "true" : "false");
+  deps.ui->Say(i18n::Translate("Creating configuration..."));
+  trace::TraceLogger().Print(host);
+  if (base::Err err = deps.endpoint(host)->CreateConfig(serviceType, cluster, key, instance, privateEndpoint))
+    return err;
+  deps.ui->Ok();
+  return {};
 }
 
 }  // namespace

@@ -1,19 +1,30 @@
 #include "plugin/commands/cliutils.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/leaf.h"
+#include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
+#include "plugin/resources/operations.h"
+#include "sdk/terminal/ui.h"
+#include "sdk/trace/trace.h"
 
 namespace cmddiscover {
 
 namespace {
 
-base::Err discoverAgent(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
+base::Err discoverAgent(cli::Context& ctx, const leaf::Deps& deps, leaf::Service service) {
+  trace::TraceLogger().Println(">>discoverAgent()");
+  std::string serviceType(leaf::ServiceType(service));
   auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", models::SharedTexts().ClusterDescription);
   if (!cluster.ok()) return cluster.error();
   std::string instance = ctx.String("instance");
   std::string host = ctx.String("host");
-  (void)instance, (void)host;
-  return leaf::NotAvailable("discover");
+  trace::TraceLogger().Printf("serviceType=%s, cluster=%s, instance=%s \n", serviceType, cluster.value(),
+                              instance);
+  deps.ui->Say(i18n::Translate("Discovering configuration..."));
+  trace::TraceLogger().Print(host);
+  if (base::Err err = deps.endpoint(host)->DiscoverAgent(serviceType, cluster.value(), instance)) return err;
+  deps.ui->Ok();
+  return {};
 }
 
 }  // namespace

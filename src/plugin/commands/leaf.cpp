@@ -2,9 +2,13 @@
 
 #include <thread>
 
+#include "model/model.h"
 #include "plugin/commands/cliutils.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
+#include "sdk/terminal/colors.h"
+#include "sdk/terminal/ui.h"
+#include "sdk/trace/trace.h"
 
 namespace leaf {
 
@@ -56,8 +60,34 @@ base::Result<Target> ReadClusterAndInstance(const cli::Context& ctx) {
   return Target{cluster.value(), instance.value()};
 }
 
-base::Err NotAvailable(const std::string& action) {
-  return base::NewError("The " + action + " operation is not available in this version of the plug-in yet.");
+std::string MaskedKey(const std::string& key) {
+  return key.empty() ? std::string() : std::string(trace::MaskText);
+}
+
+std::string Question(std::string_view id, const base::TemplateData& names) {
+  base::TemplateData coloured;
+  for (const auto& [name, value] : names) coloured.emplace(name, terminal::EntityNameColor(value));
+  return i18n::Translate(id, coloured);
+}
+
+base::Err ConfirmUnlessForced(const cli::Context& ctx, const Deps& deps, const std::string& question) {
+  if (ctx.Bool("force")) return {};
+  return cliutils::ConfirmOperation(*deps.ui, question);
+}
+
+std::string Label(const char* id) {
+  return terminal::EntityNameColor(i18n::Translate(id) + ":");
+}
+
+void PrintDetailTable(terminal::UI& ui, const model::ObsConfig& config) {
+  std::unique_ptr<terminal::Table> table = ui.Table({"", ""});
+  table->Add({Label("Instance name"), cliutils::GetDisplayParameter(config.InstanceName)});
+  table->Add({Label("Instance ID"), cliutils::GetDisplayParameter(config.InstanceID)});
+  table->Add({Label("CRN"), cliutils::GetDisplayParameter(config.Crn)});
+  table->Add({Label("Agent Namespace"), cliutils::GetDisplayParameter(config.AgentNamespace)});
+  table->Add({Label("Private Endpoint"), config.PrivateEndpoint ? "true" : "false"});
+  table->Add({Label("Discovered Agent"), config.DiscoveredAgent ? "true" : "false"});
+  table->Print();
 }
 
 }  // namespace leaf

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/template.h"
 #include "cli/command.h"
 
 namespace plugin {
@@ -21,6 +22,9 @@ class UI;
 }
 namespace resources {
 class ConfigOperations;
+}
+namespace model {
+struct ObsConfig;
 }
 
 namespace leaf {
@@ -72,7 +76,21 @@ struct Target {
 // then the required instance; the first usage error is returned.
 base::Result<Target> ReadClusterAndInstance(const cli::Context& ctx);
 
-// The error of an action whose service call is not built yet.
-base::Err NotAvailable(const std::string& action);
+// What the trace shows for a key: the mask when there is one, else nothing.
+std::string MaskedKey(const std::string& key);
+
+// A confirmation question with the names in it coloured as entity names.
+std::string Question(std::string_view id, const base::TemplateData& names);
+
+// Asks the question unless the force flag is given; "Operation cancelled"
+// unless the answer is yes.
+base::Err ConfirmUnlessForced(const cli::Context& ctx, const Deps& deps, const std::string& question);
+
+// A row label of the two-column tables: the translated text and a colon,
+// coloured as an entity name.
+std::string Label(const char* id);
+
+// The six labelled rows of one configuration, "-" standing for an empty field.
+void PrintDetailTable(terminal::UI& ui, const model::ObsConfig& config);
 
 }  // namespace leaf

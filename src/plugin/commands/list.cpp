@@ -1,16 +1,50 @@
+#include "model/model.h"
 #include "plugin/commands/cliutils.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/leaf.h"
+#include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
+#include "plugin/resources/operations.h"
+#include "sdk/terminal/ui.h"
+#include "sdk/trace/trace.h"
 
 namespace cmdlist {
 
 namespace {
 
-base::Err listConfig(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
+// One row per configuration, the values exactly as received.
+void printColumnTable(terminal::UI& ui, const model::ObsConfigs& configs) {
+  std::unique_ptr<terminal::Table> table =
+      ui.Table({i18n::Translate("Instance name"), i18n::Translate("Instance ID"), i18n::Translate("CRN"),
+                i18n::Translate("Agent Namespace"), i18n::Translate("Private Endpoint"),
+                i18n::Translate("Discovered Agent")});
+  for (const model::ObsConfig& c : configs) {
+    table->Add({c.InstanceName, c.InstanceID, c.Crn, c.AgentNamespace, c.PrivateEndpoint ? "true" : "false",
+                c.DiscoveredAgent ? "true" : "false"});
+  }
+  table->Print();
+}
+
+base::Err listConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service service) {
+  trace::TraceLogger().Println(">>listConfig()");
+  std::string serviceType(leaf::ServiceType(service));
   auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", models::SharedTexts().ClusterDescription);
   if (!cluster.ok()) return cluster.error();
-  return leaf::NotAvailable("list");
+  trace::TraceLogger().Printf("cluster=%s \n", cluster.value());
+  deps.ui->Say(i18n::Translate("Listing configurations...\n"));
+  std::string host = ctx.String("host");
+  trace::TraceLogger().Print(host);
+  auto [configs, err] = deps.endpoint(host)->ListConfig(serviceType, cluster.value());
+  if (err) return err;
+  deps.ui->Ok();
+  if (configs.size() > 1) {
+    printColumnTable(*deps.ui, configs);
+  } else if (configs.size() == 1) {
+    leaf::PrintDetailTable(*deps.ui, configs.front());
+  } else {
+    deps.ui->Say(i18n::Translate("No configurations were found."));
+  }
+  return {};
 }
 
 }  // namespace

@@ -2,15 +2,52 @@
 #include "plugin/commands/commands.h"
 #include "plugin/commands/leaf.h"
 #include "plugin/models/models.h"
+#include "plugin/resources/operations.h"
+#include "sdk/terminal/ui.h"
+#include "sdk/trace/trace.h"
 
 namespace cmdreplace {
 
 namespace {
 
-base::Err replaceConfig(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
+// The question for what is being replaced: the instance, else the key, else
+// the configuration as a whole.
+std::string question(const leaf::Target& target, const std::string& newInstance, const std::string& key) {
+  if (!newInstance.empty()) {
+    return leaf::Question(
+        "When you run this command, the configuration for the service instance: {{.Instance}} will be "
+        "replaced with the service instance: {{.NewInstance}} on cluster: {{.Cluster}}?",
+        {{"Instance", target.instance}, {"NewInstance", newInstance}, {"Cluster", target.cluster}});
+  }
+  if (!key.empty()) {
+    return leaf::Question(
+        "When you run this command, the configuration for the service instance: {{.Instance}} on cluster: "
+        "{{.Cluster}} will begin to use the new ingestion key provided?",
+        {{"Instance", target.instance}, {"Cluster", target.cluster}});
+  }
+  return leaf::Question(
+      "When you run this command, the configuration for the service instance: {{.Instance}} on cluster: "
+      "{{.Cluster}} will be replaced?",
+      {{"Instance", target.instance}, {"Cluster", target.cluster}});
+}
+
+base::Err replaceConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service service) {
+  trace::TraceLogger().Println(">>replaceConfig()");
+  std::string serviceType(leaf::ServiceType(service));
   auto target = leaf::ReadClusterAndInstance(ctx);
   if (!target.ok()) return target.error();
-  return leaf::NotAvailable("replace");
+  const auto& [cluster, instance] = target.value();
+  std::string key = ctx.String(leaf::KeyFlag(service)->GetName());
+  std::string newInstance = ctx.String("new-instance");
+  if (base::Err err = leaf::ConfirmUnlessForced(ctx, deps, question(target.value(), newInstance, key)))
+    return err;
+  trace::TraceLogger().Printf("serviceType=%s, cluster=%s instance=%s new_instance=%s ingestionKey=%s \n",
+                              serviceType, cluster, instance, newInstance, leaf::MaskedKey(key));
+  if (base::Err err =
+          deps.endpoint(ctx.String("host"))->ReplaceConfig(serviceType, cluster, instance, newInstance, key))
+    return err;
+  deps.ui->Ok();
+  return {};
 }
 
 }  // namespace

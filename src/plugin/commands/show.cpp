@@ -1,16 +1,34 @@
+#include "model/model.h"
 #include "plugin/commands/cliutils.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/leaf.h"
+#include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
+#include "plugin/resources/operations.h"
+#include "sdk/terminal/ui.h"
+#include "sdk/trace/trace.h"
 
 namespace cmdshow {
 
 namespace {
 
-base::Err getConfig(cli::Context& ctx, const leaf::Deps& /*deps*/, leaf::Service /*service*/) {
+base::Err getConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service service) {
+  // The same entry line for both halves.
+  trace::TraceLogger().Println(">>getLoggingConfig()");
+  std::string serviceType(leaf::ServiceType(service));
   auto target = leaf::ReadClusterAndInstance(ctx);
   if (!target.ok()) return target.error();
-  return leaf::NotAvailable("show");
+  const auto& [cluster, instance] = target.value();
+  trace::TraceLogger().Printf("serviceType=%s, cluster=%s instance=%s \n", serviceType, cluster, instance);
+  auto [config, err] = deps.endpoint(ctx.String("host"))->ShowConfig(serviceType, cluster, instance);
+  if (err) return err;
+  deps.ui->Ok();
+  if (!config.InstanceName.empty()) {
+    leaf::PrintDetailTable(*deps.ui, config);
+  } else {
+    deps.ui->Say(i18n::Translate("No configurations were found."));
+  }
+  return {};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sdk/terminal/colors.h"
 #include "support/fake_context.h"
 #include "support/fake_input.h"
+#include "support/fake_operations.h"
 
 namespace {
 
@@ -79,8 +80,12 @@ TEST_F(RunTest, UsageErrorWhosePrinterFailsReportsTwice) {
 
 TEST_F(RunTest, EmptyNamespaceStillParses) {
   ctx.commandNamespace = "";
-  EXPECT_EQ(run({"logging", "config", "list", "--cluster", "c"}), 1);
-  EXPECT_EQ(err.str(), "FAILED\nThe list operation is not available in this version of the plug-in yet.\n\n");
+  auto script = std::make_shared<testsupport::OperationsScript>();
+  plugin::CsPlugin p(std::make_unique<terminal::TerminalUI>(in, out, err),
+                     testsupport::DepsWithFakeOperations(script));
+  EXPECT_EQ(p.Run(ctx, {"logging", "config", "list", "--cluster", "c"}), 0);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(script->calls, std::vector<std::string>{"ListConfig(\"logging\", \"c\")"});
 }
 
 }  // namespace
