@@ -46,6 +46,17 @@ const rule& jsonRule() {
   return r;
 }
 
+// The rule above leaves a value holding a comma or an escaped quote, and a
+// key with blanks before its colon, partly or wholly in the clear. This one
+// runs first and masks every JSON string value of such a key whole; the rule
+// above then finds only masked values and leaves them as they are.
+const rule& jsonStringRule() {
+  static const rule r{
+      RE2(R"re((?i)"([^"]*(password|token|apikey)[^"_]*)"\s*:\s*"(?:[^"\\]|\\.)*")re", bytewise()),
+      "\"\\1\":\"" + std::string(MaskText) + "\""};
+  return r;
+}
+
 void apply(const rule& r, std::string& text) {
   if (r.pattern.ok()) RE2::GlobalReplace(&text, r.pattern, r.rewrite);
 }
@@ -56,6 +67,7 @@ std::string Sanitize(std::string_view text) {
   std::string out(text);
   apply(headerRule(), out);
   apply(formRule(), out);
+  apply(jsonStringRule(), out);
   apply(jsonRule(), out);
   return out;
 }
