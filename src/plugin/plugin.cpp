@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "base/strings.h"
 #include "cli/help.h"
+#include "plugin/commands/cliutils_settings.h"
 #include "plugin/commands/cmdhelp.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/prep.h"
@@ -114,7 +115,11 @@ int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
   deps_ = std::move(deps);
   // A tree made earlier for the metadata alone has no run to work for.
   commands_.reset();
+  // With JSON output, standard output is for a script: the notice, which
+  // comes before any command's output, goes to standard error.
+  ui_->SetMessagesToErrorStream(cliutils::IsJSONOutput(ctx));
   CheckPluginVersion(ctx, *ui_);
+  ui_->SetMessagesToErrorStream(false);
 
   cli::App app;
   app.Name = ctx.CLIName() + " " + std::string(kNamespace);

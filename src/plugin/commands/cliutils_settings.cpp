@@ -36,6 +36,10 @@ std::string GetRegion(plugin::PluginContext& context) {
   return GetConfigWithDefault("region", context.CurrentRegion().Name, context.PluginConfig());
 }
 
+bool IsJSONOutput(plugin::PluginContext& context) {
+  return strs::ToLower(strs::TrimSpace(GetConfigWithDefault("output", "", context.PluginConfig()))) == "json";
+}
+
 bool IsProd(plugin::PluginContext& context) {
   std::string endpoint = context.APIEndpoint();
   for (std::string_view fragment : buildsettings::StagingHostFragments()) {

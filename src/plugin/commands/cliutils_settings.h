@@ -26,6 +26,11 @@ std::string GetConfigWithDefault(const std::string& name, const std::string& fal
 // The setting "region", defaulting to the name of the targeted region.
 std::string GetRegion(plugin::PluginContext& context);
 
+// True when the setting "output" is "json" (any case, blanks around it
+// ignored): list and show then print their records as JSON on standard
+// output and everything else on standard error.
+bool IsJSONOutput(plugin::PluginContext& context);
+
 // False when the API endpoint names a staging host.
 bool IsProd(plugin::PluginContext& context);
 

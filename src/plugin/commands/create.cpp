@@ -17,7 +17,9 @@ base::Err createConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service 
   auto target = leaf::ReadClusterAndInstance(ctx);
   if (!target.ok()) return target.error();
   const auto& [cluster, instance] = target.value();
-  std::string key = ctx.String(leaf::KeyFlag(service)->GetName());
+  auto readKey = leaf::ReadKey(ctx, deps, service);
+  if (!readKey.ok()) return readKey.error();
+  const std::string& key = readKey.value();
   bool privateEndpoint = ctx.Bool("private-endpoint");
   std::string host = ctx.String("host");
   trace::TraceLogger().Printf(

@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "base/json_text.h"
 #include "model/model.h"
 #include "plugin/commands/cliutils.h"
+#include "plugin/commands/cliutils_settings.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
 #include "sdk/terminal/colors.h"
@@ -11,6 +13,39 @@
 #include "sdk/trace/trace.h"
 
 namespace leaf {
+
+namespace {
+
+// One line without its line feed, read up to one byte past kMaxKeyLength
+// (room for a carriage return); a longer line reads as empty, like a console
+// read that fails.
+base::Result<std::string> readKeyLine(terminal::Input& in) {
+  if (in.IsConsole()) {
+    auto line = in.ReadHiddenLine();
+    if (!line.ok() || line.value().size() > kMaxKeyLength + 1) return std::string();
+    return line.value();
+  }
+  std::string line;
+  for (;;) {
+    auto got = in.ReadByte();
+    if (!got.ok()) return got.error();
+    if (!got.value() || *got.value() == '\n') return line;
+    if (line.size() > kMaxKeyLength) return std::string();
+    line += *got.value();
+  }
+}
+
+nlohmann::ordered_json maskedJSON(const model::ObsConfig& config) {
+  nlohmann::ordered_json j = model::ToJSON(config);
+  j["agentKey"] = MaskedKey(config.AgentKey);
+  return j;
+}
+
+void printJSON(terminal::UI& ui, const nlohmann::ordered_json& value) {
+  ui.Writer() << jsontext::Marshal(value) << '\n';
+}
+
+}  // namespace
 
 std::string_view ServiceType(Service service) {
   return service == Service::Monitoring ? "monitoring" : "logging";
@@ -58,6 +93,39 @@ base::Result<Target> ReadClusterAndInstance(const cli::Context& ctx) {
   auto instance = cliutils::GetRequiredFlagString(ctx, "instance", t.InstanceDescription);
   if (!instance.ok()) return instance.error();
   return Target{cluster.value(), instance.value()};
+}
+
+base::Result<std::string> ReadKey(const cli::Context& ctx, const Deps& deps, Service service) {
+  const std::string flag = KeyFlag(service)->GetName();
+  std::string value = ctx.String(flag);
+  if (value != "-") return value;
+  auto line = readKeyLine(deps.ui->Reader());
+  if (!line.ok()) return line.error();
+  std::string key = line.value();
+  if (!key.empty() && key.back() == '\r') key.pop_back();
+  if (key.empty() || key.size() > kMaxKeyLength) {
+    return cliutils::IncorrectUsageError(
+        ctx, i18n::Translate("The '--{{.FlagName}} -' flag needs the key as one line of at most {{.Limit}} "
+                             "bytes on standard input.",
+                             {{"FlagName", flag}, {"Limit", std::to_string(kMaxKeyLength)}}));
+  }
+  return key;
+}
+
+bool UseJSONOutput(const Deps& deps) {
+  if (!cliutils::IsJSONOutput(*deps.context)) return false;
+  deps.ui->SetMessagesToErrorStream(true);
+  return true;
+}
+
+void PrintJSON(terminal::UI& ui, const model::ObsConfig& config) {
+  printJSON(ui, maskedJSON(config));
+}
+
+void PrintJSON(terminal::UI& ui, const std::vector<model::ObsConfig>& configs) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const model::ObsConfig& c : configs) list.push_back(maskedJSON(c));
+  printJSON(ui, list);
 }
 
 std::string MaskedKey(const std::string& key) {

@@ -76,6 +76,24 @@ struct Target {
 // then the required instance; the first usage error is returned.
 base::Result<Target> ReadClusterAndInstance(const cli::Context& ctx);
 
+// The value of the half's key flag. The single word "-" stands for a key read
+// from the UI's input, so that it stays out of process lists and shell
+// history: one line of at most kMaxKeyLength bytes, its line ending dropped,
+// read without echo from a console. An empty line or no line at all is a
+// usage error naming the flag. The key is read before any question is
+// asked, so a confirmation answer follows it on the next line.
+base::Result<std::string> ReadKey(const cli::Context& ctx, const Deps& deps, Service service);
+inline constexpr size_t kMaxKeyLength = 64 * 1024;
+
+// Whether the setting "output" asks for JSON. When it does, the UI's
+// messages go to standard error from now on, leaving standard output to the
+// JSON that the action prints with PrintJSON.
+bool UseJSONOutput(const Deps& deps);
+// The configuration, or the list of them, as indented JSON on the UI's
+// writer. The agent key the service reports is masked, like every key.
+void PrintJSON(terminal::UI& ui, const model::ObsConfig& config);
+void PrintJSON(terminal::UI& ui, const std::vector<model::ObsConfig>& configs);
+
 // What the trace shows for a key: the mask when there is one, else nothing.
 std::string MaskedKey(const std::string& key);
 

@@ -31,13 +31,16 @@ base::Err listConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service se
   auto cluster = cliutils::GetRequiredFlagString(ctx, "cluster", models::SharedTexts().ClusterDescription);
   if (!cluster.ok()) return cluster.error();
   trace::TraceLogger().Printf("cluster=%s \n", cluster.value());
+  const bool json = leaf::UseJSONOutput(deps);
   deps.ui->Say(i18n::Translate("Listing configurations...\n"));
   std::string host = ctx.String("host");
   trace::TraceLogger().Print(host);
   auto [configs, err] = deps.endpoint(host)->ListConfig(serviceType, cluster.value());
   if (err) return err;
   deps.ui->Ok();
-  if (configs.size() > 1) {
+  if (json) {
+    leaf::PrintJSON(*deps.ui, configs);
+  } else if (configs.size() > 1) {
     printColumnTable(*deps.ui, configs);
   } else if (configs.size() == 1) {
     leaf::PrintDetailTable(*deps.ui, configs.front());

@@ -37,7 +37,9 @@ base::Err replaceConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service
   auto target = leaf::ReadClusterAndInstance(ctx);
   if (!target.ok()) return target.error();
   const auto& [cluster, instance] = target.value();
-  std::string key = ctx.String(leaf::KeyFlag(service)->GetName());
+  auto readKey = leaf::ReadKey(ctx, deps, service);
+  if (!readKey.ok()) return readKey.error();
+  const std::string& key = readKey.value();
   std::string newInstance = ctx.String("new-instance");
   if (base::Err err = leaf::ConfirmUnlessForced(ctx, deps, question(target.value(), newInstance, key)))
     return err;

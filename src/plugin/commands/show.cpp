@@ -20,10 +20,14 @@ base::Err getConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service ser
   if (!target.ok()) return target.error();
   const auto& [cluster, instance] = target.value();
   trace::TraceLogger().Printf("serviceType=%s, cluster=%s instance=%s \n", serviceType, cluster, instance);
+  const bool json = leaf::UseJSONOutput(deps);
   auto [config, err] = deps.endpoint(ctx.String("host"))->ShowConfig(serviceType, cluster, instance);
   if (err) return err;
   deps.ui->Ok();
-  if (!config.InstanceName.empty()) {
+  if (json) {
+    // The record as received, even an empty one: a script tells that apart.
+    leaf::PrintJSON(*deps.ui, config);
+  } else if (!config.InstanceName.empty()) {
     leaf::PrintDetailTable(*deps.ui, config);
   } else {
     deps.ui->Say(i18n::Translate("No configurations were found."));

@@ -8,15 +8,15 @@
 namespace terminal {
 
 void TerminalUI::Say(std::string_view message) {
-  out_ << message << '\n';
+  *messages_ << message << '\n';
 }
 
 void TerminalUI::Warn(std::string_view message) {
-  out_ << WarningColor(message) << '\n';
+  *messages_ << WarningColor(message) << '\n';
 }
 
 void TerminalUI::Ok() {
-  out_ << SuccessColor(sdki18n::SharedTranslate("OK")) << '\n';
+  *messages_ << SuccessColor(sdki18n::SharedTranslate("OK")) << '\n';
 }
 
 void TerminalUI::Error(std::string_view message) {

@@ -1,6 +1,7 @@
 // The terminal UI: the only way the system talks to the person at the
 // keyboard. Messages, prompts and tables go to Out; failures to ErrOut;
-// answers come from In. Callers format their text before handing it over,
+// answers come from In. A run whose standard output is data for a script
+// sends the messages (Say, Warn, Ok) to ErrOut instead. Callers format their text before handing it over,
 // so a percent sign in a message is never taken for a directive.
 #pragma once
 
@@ -39,11 +40,17 @@ class UI {
   virtual std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) = 0;
   virtual void Warn(std::string_view message) = 0;
   virtual std::ostream& Writer() = 0;
+  // Where answers and other input lines are read from.
+  virtual Input& Reader() = 0;
+  // With on, Say, Warn and Ok write to the error stream until switched back,
+  // leaving Writer and the tables to the data alone.
+  virtual void SetMessagesToErrorStream(bool on) = 0;
 };
 
 class TerminalUI : public UI {
  public:
-  TerminalUI(Input& in, std::ostream& out, std::ostream& errOut) : in_(in), out_(out), errOut_(errOut) {}
+  TerminalUI(Input& in, std::ostream& out, std::ostream& errOut)
+      : in_(in), out_(out), errOut_(errOut), messages_(&out) {}
 
   base::Result<std::string> Ask(std::string_view question) override;
   base::Result<std::string> AskForPassword(std::string_view question) override;
@@ -59,6 +66,8 @@ class TerminalUI : public UI {
   std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override;
   void Warn(std::string_view message) override;
   std::ostream& Writer() override { return out_; }
+  Input& Reader() override { return in_; }
+  void SetMessagesToErrorStream(bool on) override { messages_ = on ? &errOut_ : &out_; }
   // Writes the message and a line feed to the error stream.
   void Error(std::string_view message);
 
@@ -69,6 +78,7 @@ class TerminalUI : public UI {
   Input& in_;
   std::ostream& out_;
   std::ostream& errOut_;
+  std::ostream* messages_;
 };
 
 // The process-wide writers on standard output and standard error. Every

@@ -162,4 +162,21 @@ TEST_F(Actions, DeletePrintsTheReplyMessageAndLevelBeforeOK) {
     }
   }
 }
+
+TEST_F(Actions, AKeyFromAConsoleIsReadWithoutEchoBeforeTheQuestion) {
+  testsupport::FakeInput in("k-1\ny\n", /*console=*/true);
+  std::ostringstream out, err;
+  plugin::CsPlugin p(std::make_unique<terminal::TerminalUI>(in, out, err),
+                     testsupport::DepsWithFakeOperations(script));
+  int status = p.Run(ctx, {"monitoring", "config", "replace", "--cluster", "c", "--instance", "i",
+                           "--sysdig-access-key", "-"});
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_EQ(in.HiddenReads(), 1);
+  EXPECT_EQ(
+      out.str(),
+      "When you run this command, the configuration for the service instance: i on cluster: c will begin to "
+      "use the new ingestion key provided? [y/N]> OK\n");
+  EXPECT_EQ(script->calls, Calls{"ReplaceConfig" + quoted("monitoring", {"c", "i", "", "k-1"})});
+}
+
 }  // namespace

@@ -33,6 +33,22 @@ TEST_F(UITest, OutputOperations) {
   EXPECT_EQ(&u.Writer(), &out);
 }
 
+TEST_F(UITest, MessagesCanBeSentToTheErrorStreamAndBack) {
+  FakeInput in("");
+  terminal::TerminalUI u = ui(in);
+  u.SetMessagesToErrorStream(true);
+  u.Say("progress");
+  u.Warn("careful");
+  u.Ok();
+  u.Writer() << "data\n";
+  u.Table({"A"})->Print();
+  u.SetMessagesToErrorStream(false);
+  u.Say("back");
+  EXPECT_EQ(err.str(), "progress\ncareful\nOK\n");
+  EXPECT_EQ(out.str(), "data\nA   \nback\n");
+  EXPECT_EQ(&u.Reader(), &in);
+}
+
 TEST_F(UITest, AskShowsNoHintAndStopsAtTheFirstAnswer) {
   FakeInput in("  Jo Doe \nrest\n");
   base::Result<std::string> r = ui(in).Ask("Name");
