@@ -27,4 +27,16 @@ std::string StdEncode(std::string_view data) {
   return out;
 }
 
+std::string URLEncode(std::string_view data, bool pad) {
+  std::string out = StdEncode(data);
+  for (char& c : out) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  if (!pad) {
+    while (!out.empty() && out.back() == '=') out.pop_back();
+  }
+  return out;
+}
+
 }  // namespace base64

@@ -1,4 +1,4 @@
-// Standard base64 (RFC 4648 alphabet with "=" padding).
+// Base64 (RFC 4648): the standard alphabet with "=" padding, and the URL-safe one.
 #pragma once
 
 #include <string>
@@ -7,5 +7,7 @@
 namespace base64 {
 
 std::string StdEncode(std::string_view data);
+// The URL-safe alphabet ("-" and "_"), without the "=" fill unless pad.
+std::string URLEncode(std::string_view data, bool pad = false);
 
 }  // namespace base64

@@ -31,18 +31,10 @@ inline Args join(Args a, const Args& b) {
   return a;
 }
 
-inline std::string base64URL(const std::string& text) {
-  std::string s = base64::StdEncode(text);
-  std::replace(s.begin(), s.end(), '+', '-');
-  std::replace(s.begin(), s.end(), '/', '_');
-  s.erase(std::find(s.begin(), s.end(), '='), s.end());
-  return s;
-}
-
 // A bearer token that expires in 2100, so no run refreshes it.
-inline const std::string kToken = "Bearer " + base64URL(R"({"alg":"none","typ":"JWT"})") + "." +
-                                  base64URL(R"({"iam_id":"IBMid-1","exp":4102444800,"iat":1700000000})") +
-                                  ".c2ln";
+inline const std::string kToken =
+    "Bearer " + base64::URLEncode(R"({"alg":"none","typ":"JWT"})") + "." +
+    base64::URLEncode(R"({"iam_id":"IBMid-1","exp":4102444800,"iat":1700000000})") + ".c2ln";
 
 inline bool isUUID(const std::string& s) {
   if (s.size() != 36) return false;

@@ -19,19 +19,6 @@ namespace {
 
 using nlohmann::json;
 
-// Base64 with the URL-safe alphabet; padded or not.
-std::string Base64URL(const std::string& data, bool pad) {
-  std::string s = base64::StdEncode(data);
-  for (char& c : s) {
-    if (c == '+') c = '-';
-    if (c == '/') c = '_';
-  }
-  if (!pad) {
-    while (!s.empty() && s.back() == '=') s.pop_back();
-  }
-  return s;
-}
-
 bool SameClaims(const resources::Claims& a, const resources::Claims& b) {
   return a.aud == b.aud && a.exp == b.exp && a.jti == b.jti && a.iat == b.iat && a.iss == b.iss &&
          a.nbf == b.nbf && a.sub == b.sub;
@@ -75,8 +62,8 @@ void WholeToken(const std::string& token) {
 }
 
 void ClaimsText(const std::string& payload, bool pad) {
-  const std::string token =
-      Base64URL(R"({"alg":"RS256","typ":"JWT"})", pad) + "." + Base64URL(payload, pad) + ".c2lnbmF0dXJl";
+  const std::string token = base64::URLEncode(R"({"alg":"RS256","typ":"JWT"})", pad) + "." +
+                            base64::URLEncode(payload, pad) + ".c2lnbmF0dXJl";
   base::Result<resources::Claims> got = resources::parseJWTToken(token);
   FUZZ_CHECK(got.ok());
   const resources::Claims& c = got.value();

@@ -15,16 +15,6 @@
 
 namespace standin {
 
-std::string Base64URL(const std::string& data) {
-  std::string out = base64::StdEncode(data);
-  for (char& c : out) {
-    if (c == '+') c = '-';
-    if (c == '/') c = '_';
-  }
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  return out;
-}
-
 TokenSigner::TokenSigner() : key_(32, '\0') {
   if (RAND_bytes(reinterpret_cast<unsigned char*>(key_.data()), static_cast<int>(key_.size())) != 1) {
     throw std::runtime_error("no random bytes for the signing key");
@@ -36,7 +26,7 @@ std::string TokenSigner::sign(const std::string& signingInput) const {
   unsigned int len = 0;
   HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
        reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size(), mac, &len);
-  return Base64URL(std::string(reinterpret_cast<const char*>(mac), len));
+  return base64::URLEncode(std::string(reinterpret_cast<const char*>(mac), len));
 }
 
 std::string TokenSigner::Issue(const std::string& subject, int64_t nowSeconds, int64_t ttlSeconds) const {
@@ -45,8 +35,9 @@ std::string TokenSigner::Issue(const std::string& subject, int64_t nowSeconds, i
                                    {"jti", resources::generateRequestID()},
                                    {"iat", nowSeconds},
                                    {"exp", nowSeconds + ttlSeconds}};
-  std::string input = Base64URL(R"({"alg":"HS256","typ":"JWT"})") + "." +
-                      Base64URL(claims.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  std::string input =
+      base64::URLEncode(R"({"alg":"HS256","typ":"JWT"})") + "." +
+      base64::URLEncode(claims.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   return input + "." + sign(input);
 }
 

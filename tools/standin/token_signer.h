@@ -24,7 +24,4 @@ class TokenSigner {
   std::string key_;
 };
 
-// Base64url without padding, as JWT segments are written.
-std::string Base64URL(const std::string& data);
-
 }  // namespace standin

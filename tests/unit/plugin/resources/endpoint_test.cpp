@@ -27,18 +27,9 @@ namespace {
 
 using testsupport::ScopedEnv;
 
-std::string b64url(const std::string& s) {
-  std::string out = base64::StdEncode(s);
-  for (char& c : out) {
-    if (c == '+') c = '-';
-    if (c == '/') c = '_';
-  }
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  return out;
-}
-
 std::string jwt(const std::string& claims) {
-  return b64url(R"({"alg":"RS256","typ":"JWT"})") + "." + b64url(claims) + ".c2lnbmF0dXJl";
+  return base64::URLEncode(R"({"alg":"RS256","typ":"JWT"})") + "." + base64::URLEncode(claims) +
+         ".c2lnbmF0dXJl";
 }
 
 int64_t nowSeconds() {
@@ -567,18 +558,18 @@ TEST(JWT, ParsingAndValidity) {
     bool parses;
     bool valid;
   };
-  const std::string header = b64url(R"({"alg":"none"})");
+  const std::string header = base64::URLEncode(R"({"alg":"none"})");
   const Case cases[] = {
       {"Bearer " + jwtExpiringAt(now), true, true},
       {"bearer " + jwtExpiringAt(now - 1), true, false},
       {jwt(R"({"iat":1700000001})"), true, false},
       {jwt(R"({"nbf":1700000000,"exp":1700000000})"), true, true},
       {jwt(R"({"exp":1.7e9})"), true, true},  // not an integer: 0
-      {header + "." + b64url("not json") + ".sig", true, true},
+      {header + "." + base64::URLEncode("not json") + ".sig", true, true},
       {header + "=..", true, true},
-      {"Bearer " + header + "." + b64url("{}"), false, false},
+      {"Bearer " + header + "." + base64::URLEncode("{}"), false, false},
       {"BEARER " + jwtExpiringAt(now), false, false},
-      {b64url("[1]") + ".e30.sig", false, false},
+      {base64::URLEncode("[1]") + ".e30.sig", false, false},
       {"%%%.e30.sig", false, false},
   };
   for (const Case& c : cases) {

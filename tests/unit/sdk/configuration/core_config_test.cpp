@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/base64.h"
 #include "base/json_text.h"
 #include "sdk/configuration/iam_token_info.h"
 #include "support/test_support.h"
@@ -85,22 +86,8 @@ mode_t modeOf(const std::string& path) {
   return st.st_mode & 07777;
 }
 
-std::string base64url(const std::string& in) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char c : in) {
-    acc = (acc << 8) | c;
-    bits += 8;
-    while (bits >= 6) out += a[(acc >> (bits -= 6)) & 63];
-  }
-  if (bits > 0) out += a[(acc << (6 - bits)) & 63];
-  return out;
-}
-
 std::string token(const std::string& claims) {
-  return "Bearer eyJhbGciOiJub25lIn0." + base64url(claims) + ".sig";
+  return "Bearer eyJhbGciOiJub25lIn0." + base64::URLEncode(claims) + ".sig";
 }
 
 TEST(CoreConfig, MissingFileIsCreatedWithTheEmptyRecordOwnerOnly) {
@@ -426,7 +413,7 @@ TEST(IAMTokenInfo, ClaimsComeFromTheTokenPayload) {
   const Case empty[] = {
       {"fewer than three parts", "Bearer abc.def"},
       {"payload not base64url", "a.b+c/.d"},
-      {"payload not JSON", "a." + base64url("nope") + ".c"},
+      {"payload not JSON", "a." + base64::URLEncode("nope") + ".c"},
       {"claim of the wrong type", token(R"({"email": "x", "exp": "soon"})")},
       {"fractional time", token(R"({"email": "x", "exp": 1.5})")},
   };
