@@ -2,6 +2,7 @@
 // stand-in cloud), writes the host configuration the plug-in reads, and runs
 // the plug-in the way the host does. A test and demonstration tool for Linux;
 // it writes only the configuration home it is given.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -75,25 +76,43 @@ int runPlugin(const std::string& home, const std::vector<std::string>& args) {
 }
 
 int metadata(const std::string& home) {
-  std::string command = "'" + pluginExecutable() + "' SendMetadata";
   setenv("NIMBRACLOUD_CONFIG_HOME", home.c_str(), 1);
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) {
-    std::perror("popen");
+  std::string exe = pluginExecutable();
+  int fds[2];
+  if (pipe(fds) != 0) {
+    std::perror("pipe");
     return 1;
   }
+  pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("fork");
+    return 1;
+  }
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    char sendMetadata[] = "SendMetadata";
+    char* argv[] = {exe.data(), sendMetadata, nullptr};
+    execv(exe.c_str(), argv);
+    std::perror(exe.c_str());
+    _exit(127);
+  }
+  close(fds[1]);
   std::string out;
   char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
   nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
   if (j.is_discarded()) {
     std::cout << out;
   } else {
     std::cout << j.dump(2) << "\n";
   }
-  return status == 0 ? 0 : 1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
 struct LoginOptions {
