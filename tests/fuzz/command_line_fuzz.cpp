@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
 #include "fuzz_support.h"
 #include "plugin/commands/leaf.h"
 #include "plugin/plugin.h"
@@ -25,7 +26,9 @@ class Service : public resources::ConfigOperations {
  public:
   static void CheckCall(const std::string& serviceType, const std::string& cluster) {
     FUZZ_CHECK(serviceType == "logging" || serviceType == "monitoring");
-    FUZZ_CHECK(!cluster.empty());
+    // The cluster reaches the service trimmed; a value made only of blanks
+    // counts as given and arrives empty.
+    FUZZ_CHECK(cluster == strs::TrimSpace(cluster));
   }
   static model::ObsConfig Entry() {
     model::ObsConfig c;
