@@ -13,23 +13,16 @@
 #include "base/base64.h"
 #include "e2e/fake_config_api.h"
 #include "e2e/plugin_run.h"
+#include "support/halves.h"
 
 namespace e2e {
 
-using Args = std::vector<std::string>;
+using Args = testsupport::Args;
 using Lines = std::vector<std::string>;
 
-struct Half {
-  const char* word;
-  const char* keyFlag;
-};
-inline constexpr Half kHalves[] = {{"logging", "--logdna-ingestion-key"},
-                                   {"monitoring", "--sysdig-access-key"}};
-
-inline Args join(Args a, const Args& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using testsupport::Half;
+using testsupport::join;
+using testsupport::kHalves;
 
 // A bearer token that expires in 2100, so no run refreshes it.
 inline const std::string kToken =

@@ -40,4 +40,21 @@ class ScopedEnv {
   std::string old_;
 };
 
+// Unsets, for its lifetime, every variable that changes how the API and token
+// clients send (proxy, trace, region, API version, time-out, IAM endpoint,
+// trust store, client credentials), so a developer's settings never reach a
+// test of them.
+struct ClientEnvironmentCleared {
+  ScopedEnv proxy{"http_proxy", nullptr};
+  ScopedEnv trace1{"NIMBRACLOUD_TRACE", nullptr};
+  ScopedEnv trace2{"VELMORA_TRACE", nullptr};
+  ScopedEnv region{"CKX_REGION", nullptr};
+  ScopedEnv version{"CKX_API_VERSION", nullptr};
+  ScopedEnv timeout{"VELMORA_CS_TIMEOUT", nullptr};
+  ScopedEnv iam{"IAM_ENDPOINT", nullptr};
+  ScopedEnv ca{"CKX_CA_BUNDLE", nullptr};
+  ScopedEnv clientID{"CKX_IAM_CLIENT_ID", nullptr};
+  ScopedEnv clientSecret{"CKX_IAM_CLIENT_SECRET", nullptr};
+};
+
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include "plugin/commands/cliutils_settings.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
+#include "plugin/resources/operations.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/ui.h"
 #include "sdk/trace/trace.h"
@@ -141,6 +142,29 @@ std::string Question(std::string_view id, const base::TemplateData& names) {
 base::Err ConfirmUnlessForced(const cli::Context& ctx, const Deps& deps, const std::string& question) {
   if (ctx.Bool("force")) return {};
   return cliutils::ConfirmOperation(*deps.ui, question);
+}
+
+base::Err SwitchEndpoint(cli::Context& ctx, const Deps& deps, Service service, bool privateEndpoint) {
+  trace::TraceLogger().Println(privateEndpoint ? ">>enablePrivateEndpoint()" : ">>enablePublicEndpoint()");
+  std::string serviceType(ServiceType(service));
+  auto target = ReadClusterAndInstance(ctx);
+  if (!target.ok()) return target.error();
+  const auto& [cluster, instance] = target.value();
+  std::string question = Question(
+      privateEndpoint ? "Do you want to use the private endpoint for the service instance: {{.Instance}} on "
+                        "cluster: {{.Cluster}}?"
+                      : "Do you want to use the public endpoint for the service instance: {{.Instance}} on "
+                        "cluster: {{.Cluster}}?",
+      {{"Instance", instance}, {"Cluster", cluster}});
+  if (base::Err err = ConfirmUnlessForced(ctx, deps, question)) return err;
+  trace::TraceLogger().Printf("Using %s for serviceType=%s, cluster=%s instance=%s \n",
+                              privateEndpoint ? "private-endpoint" : "public-endpoint", serviceType, cluster,
+                              instance);
+  if (base::Err err =
+          deps.endpoint(ctx.String("host"))->EnableConfig(serviceType, cluster, instance, privateEndpoint))
+    return err;
+  deps.ui->Ok();
+  return {};
 }
 
 std::string Label(const char* id) {

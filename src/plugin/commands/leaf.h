@@ -104,6 +104,11 @@ std::string Question(std::string_view id, const base::TemplateData& names);
 // unless the answer is yes.
 base::Err ConfirmUnlessForced(const cli::Context& ctx, const Deps& deps, const std::string& question);
 
+// The action of the two endpoint switches: after the question (unless
+// forced), the configuration of the instance is switched to the private
+// endpoint (privateEndpoint true) or to the public one.
+base::Err SwitchEndpoint(cli::Context& ctx, const Deps& deps, Service service, bool privateEndpoint);
+
 // A row label of the two-column tables: the translated text and a colon,
 // coloured as an entity name.
 std::string Label(const char* id);

@@ -1,32 +1,13 @@
-#include "plugin/commands/cliutils.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/leaf.h"
 #include "plugin/models/models.h"
-#include "plugin/resources/operations.h"
-#include "sdk/terminal/ui.h"
-#include "sdk/trace/trace.h"
 
 namespace cmdprivate {
 
 namespace {
 
 base::Err enablePrivateEndpoint(cli::Context& ctx, const leaf::Deps& deps, leaf::Service service) {
-  trace::TraceLogger().Println(">>enablePrivateEndpoint()");
-  std::string serviceType(leaf::ServiceType(service));
-  auto target = leaf::ReadClusterAndInstance(ctx);
-  if (!target.ok()) return target.error();
-  const auto& [cluster, instance] = target.value();
-  std::string question = leaf::Question(
-      "Do you want to use the private endpoint for the service instance: {{.Instance}} on cluster: "
-      "{{.Cluster}}?",
-      {{"Instance", instance}, {"Cluster", cluster}});
-  if (base::Err err = leaf::ConfirmUnlessForced(ctx, deps, question)) return err;
-  trace::TraceLogger().Printf("Using private-endpoint for serviceType=%s, cluster=%s instance=%s \n",
-                              serviceType, cluster, instance);
-  if (base::Err err = deps.endpoint(ctx.String("host"))->EnableConfig(serviceType, cluster, instance, true))
-    return err;
-  deps.ui->Ok();
-  return {};
+  return leaf::SwitchEndpoint(ctx, deps, service, true);
 }
 
 }  // namespace

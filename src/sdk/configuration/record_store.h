@@ -62,12 +62,10 @@ class RecordStore {
   // Changes the record, sets the given keys in raw to their new values and
   // saves raw: every key of the file stays, written in byte order.
   void WriteKeys(const std::function<void(Record&, nlohmann::json& raw)>& change) {
-    std::unique_lock lock(mu_);
-    ensureLoaded();
-    platform::FileLock held;
-    if (!refresh(held)) return;
-    change(record_, raw_);
-    save(jsontext::Marshal(raw_));
+    WriteKeysIf([&change](Record& record, nlohmann::json& raw) {
+      change(record, raw);
+      return true;
+    });
   }
 
   // Like WriteKeys, but saves only when change returns true.

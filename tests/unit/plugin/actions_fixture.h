@@ -15,23 +15,16 @@
 #include "support/fake_context.h"
 #include "support/fake_input.h"
 #include "support/fake_operations.h"
+#include "support/halves.h"
 
 namespace actionstest {
 
-using Args = std::vector<std::string>;
+using Args = testsupport::Args;
 using Calls = std::vector<std::string>;
 
-struct Half {
-  const char* word;
-  const char* keyFlag;
-};
-inline constexpr Half kHalves[] = {{"logging", "--logdna-ingestion-key"},
-                                   {"monitoring", "--sysdig-access-key"}};
-
-inline Args join(Args a, const Args& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using testsupport::Half;
+using testsupport::join;
+using testsupport::kHalves;
 
 // The arguments of a recorded call after its name: the service type first.
 inline std::string quoted(const std::string& half, const Args& rest) {

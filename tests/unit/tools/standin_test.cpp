@@ -78,15 +78,7 @@ class StandinTest : public ::testing::Test {
   std::shared_ptr<coreconfig::ReadWriter> store;
   std::shared_ptr<plugin::PluginContext> context;
   std::optional<ScopedEnv> api;
-  ScopedEnv noProxy{"http_proxy", nullptr};
-  ScopedEnv noTrace1{"NIMBRACLOUD_TRACE", nullptr};
-  ScopedEnv noTrace2{"VELMORA_TRACE", nullptr};
-  ScopedEnv noVersion{"CKX_API_VERSION", nullptr};
-  ScopedEnv noTimeout{"VELMORA_CS_TIMEOUT", nullptr};
-  ScopedEnv noIAM{"IAM_ENDPOINT", nullptr};
-  ScopedEnv noCA{"CKX_CA_BUNDLE", nullptr};
-  ScopedEnv noClientID{"CKX_IAM_CLIENT_ID", nullptr};
-  ScopedEnv noClientSecret{"CKX_IAM_CLIENT_SECRET", nullptr};
+  testsupport::ClientEnvironmentCleared cleared;
 };
 
 TEST_F(StandinTest, EveryOperationRoundTripsAndTheStateFileKeepsIt) {

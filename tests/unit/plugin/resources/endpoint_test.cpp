@@ -151,13 +151,7 @@ class EndpointTest : public ::testing::Test {
   std::shared_ptr<coreconfig::ReadWriter> store;
   std::shared_ptr<plugin::PluginContext> context;
   std::vector<std::chrono::nanoseconds> sleeps;
-  ScopedEnv noProxy{"http_proxy", nullptr};
-  ScopedEnv noTrace1{"NIMBRACLOUD_TRACE", nullptr};
-  ScopedEnv noTrace2{"VELMORA_TRACE", nullptr};
-  ScopedEnv noRegion{"CKX_REGION", nullptr};
-  ScopedEnv noVersion{"CKX_API_VERSION", nullptr};
-  ScopedEnv noTimeout{"VELMORA_CS_TIMEOUT", nullptr};
-  ScopedEnv noIAM{"IAM_ENDPOINT", nullptr};
+  testsupport::ClientEnvironmentCleared cleared;
   ScopedEnv noEndpoint{"CKX_API_CS_ENDPOINT", nullptr};
 };
 
