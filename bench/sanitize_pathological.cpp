@@ -52,7 +52,7 @@ const std::vector<Input>& inputs() {
       {"open JSON keys", [] { return repeat("", "\"token"); }},
       {"JSON keys without a value", [] { return repeat("", "\"token\":"); }},
       {"JSON key before blanks", [] { return repeat("\"token\"", " "); }},
-      {"JSON key, colon, blanks", [] { return repeat("\"token\":", " "); }},
+      {"JSON key and colon before blanks", [] { return repeat("\"token\":", " "); }},
       {"JSON value of escapes", [] { return repeat("{\"password\": \"", "\\\"", "\"}"); }},
       {"JSON value without its quote", [] { return repeat("{\"password\": \"", "a\\\\"); }},
       {"JSON values without commas", [] { return repeat("", "\"token\":\"v\" "); }},
