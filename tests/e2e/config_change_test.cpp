@@ -83,12 +83,12 @@ TEST_F(ConfigCommands, ReplaceAsksAboutTheNewInstanceThenTheKeyThenTheWhole) {
       std::string body;
     };
     const Case cases[] = {
-        {{"--new-instance", "n", half.keyFlag, "k"},
+        {{"--new-instance", "n", half.keyFlag, e2e::kKey},
          prefix + "will be replaced with the service instance: n on cluster: c?",
-         R"({"cluster":"c","instance":"i","ingestionKey":"k","newInstance":"n"})"},
-        {{half.keyFlag, "k"},
+         R"({"cluster":"c","instance":"i","ingestionKey":")" + e2e::kKey + R"(","newInstance":"n"})"},
+        {{half.keyFlag, e2e::kKey},
          prefix + "on cluster: c will begin to use the new ingestion key provided?",
-         R"({"cluster":"c","instance":"i","ingestionKey":"k"})"},
+         R"({"cluster":"c","instance":"i","ingestionKey":")" + e2e::kKey + R"("})"},
         {{}, prefix + "on cluster: c will be replaced?", R"({"cluster":"c","instance":"i"})"},
     };
     for (const Case& c : cases) {

@@ -10,19 +10,24 @@ using e2e::ConfigCommands;
 using e2e::Half;
 using e2e::isUUID;
 using e2e::join;
+using e2e::kAccountID;
 using e2e::kHalves;
+using e2e::kKey;
+using e2e::kRefreshToken;
 using e2e::kToken;
 using e2e::Lines;
 
 TEST_F(ConfigCommands, EveryRequestCarriesTheUsersCredentialsAndSettings) {
-  auto r = RunOn(api, {"logging", "config", "list", "--cluster", "c"});
+  // Without a trace variable, so that no Pragma header goes out.
+  auto r = RunWith({"logging", "config", "list", "--cluster", "c"},
+                   {{"CKX_API_CS_ENDPOINT", api.URL()}, {"NIMBRACLOUD_TRACE", std::nullopt}});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<e2e::SeenRequest> seen = api.Seen();
   ASSERT_EQ(seen.size(), 1u);
   const e2e::SeenRequest& q = seen[0];
   EXPECT_EQ(q.Header("Authorization"), kToken);
-  EXPECT_EQ(q.Header("X-Auth-Refresh-Token"), "refresh-1");
-  EXPECT_EQ(q.Header("X-Auth-Resource-Account"), "acc-guid-1");
+  EXPECT_EQ(q.Header("X-Auth-Refresh-Token"), kRefreshToken);
+  EXPECT_EQ(q.Header("X-Auth-Resource-Account"), kAccountID);
   EXPECT_EQ(q.Header("X-Region"), "us-south");
   EXPECT_EQ(q.Header("Accept-Language"), "en_US");
   EXPECT_EQ(q.Header("Accept"), "application/json");
@@ -30,7 +35,7 @@ TEST_F(ConfigCommands, EveryRequestCarriesTheUsersCredentialsAndSettings) {
   EXPECT_TRUE(isUUID(q.Header("X-Request-Id"))) << q.Header("X-Request-Id");
   EXPECT_FALSE(q.Has("Pragma"));
   // The token was fresh: the host file is left as it was.
-  EXPECT_NE(testsupport::ReadFile(home.Join(".nimbracloud/config.json")).find("refresh-1"),
+  EXPECT_NE(testsupport::ReadFile(home.Join(".nimbracloud/config.json")).find(kRefreshToken),
             std::string::npos);
 }
 
@@ -44,13 +49,13 @@ TEST_F(ConfigCommands, CreateSendsTheKeyAndTheEndpointSwitchOnlyWhenGiven) {
       {{"--cluster", " c ", "--instance", " i "}, false, R"({"cluster":"c","instance":"i"})"},
       {{"--cluster", "c", "--instance", "i", "--private-endpoint"},
        true,
-       R"({"cluster":"c","instance":"i","ingestionKey":" k ","privateEndpoint":true})"},
+       R"({"cluster":"c","instance":"i","ingestionKey":" )" + kKey + R"( ","privateEndpoint":true})"},
   };
   for (const Half& half : kHalves) {
     for (const Case& c : cases) {
       e2e::FakeConfigAPI fresh;
       Args args = join({half.word, "config", "create"}, c.flags);
-      if (c.withKey) args = join(args, {half.keyFlag, " k "});
+      if (c.withKey) args = join(args, {half.keyFlag, " " + kKey + " "});
       auto r = RunOn(fresh, args);
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.out, "Creating configuration...\nOK\n");
@@ -62,7 +67,7 @@ TEST_F(ConfigCommands, CreateSendsTheKeyAndTheEndpointSwitchOnlyWhenGiven) {
 
 TEST_F(ConfigCommands, TheMonitoringHalfRejectsTheLogDNAKey) {
   Args create = {"monitoring", "config", "create"};
-  auto r = RunOn(api, join(create, {"--cluster", "c", "--instance", "i", "--logdna-ingestion-key", "k"}));
+  auto r = RunOn(api, join(create, {"--cluster", "c", "--instance", "i", "--logdna-ingestion-key", kKey}));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "FAILED\nflag provided but not defined: -logdna-ingestion-key\n\n");
   EXPECT_EQ(r.out, page(create));
@@ -86,7 +91,9 @@ TEST_F(ConfigCommands, DiscoverSendsTheInstanceUnchanged) {
 
 const std::string kConfigA =
     R"({"namespace":"ibm-observe","instanceName":"  inst-a ","instanceId":"id-a","crn":"crn:a",)"
-    R"("agentKey":"ak","daemonsetName":"ds","agentNamespace":"ns-a","privateEndpoint":true,)"
+    R"("agentKey":")" +
+    testsupport::canary::kAgentKey +
+    R"(","daemonsetName":"ds","agentNamespace":"ns-a","privateEndpoint":true,)"
     R"("discoveredAgent":false,"extra":1})";
 const std::string kConfigB = R"({"instanceName":"inst-b","discoveredAgent":true})";
 
@@ -175,9 +182,9 @@ TEST_F(ConfigCommands, ReadsFailAfterTheirRetries) {
 }
 
 TEST_F(ConfigCommands, TheTraceNeverShowsTheKeyOrTheTokens) {
-  auto r = RunWith({"monitoring", "config", "create", "--cluster", "c", "--instance", "i",
-                    "--sysdig-access-key", "s3cr3t-key"},
-                   {{"CKX_API_CS_ENDPOINT", api.URL()}, {"NIMBRACLOUD_TRACE", "true"}});
+  auto r = RunWith(
+      {"monitoring", "config", "create", "--cluster", "c", "--instance", "i", "--sysdig-access-key", kKey},
+      {{"CKX_API_CS_ENDPOINT", api.URL()}, {"NIMBRACLOUD_TRACE", "true"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Creating configuration...\nOK\n");
   for (const std::string& line :
@@ -186,13 +193,10 @@ TEST_F(ConfigCommands, TheTraceNeverShowsTheKeyOrTheTokens) {
                     "privateEndpoint=false \n")}) {
     EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
   }
-  for (const std::string& secret : {std::string("s3cr3t-key"), kToken.substr(7), std::string("refresh-1")}) {
-    EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
-  }
   // The request still carries the key; the Pragma header follows the trace variable.
   std::vector<e2e::SeenRequest> seen = api.Seen();
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].body, R"({"cluster":"c","instance":"i","ingestionKey":"s3cr3t-key"})");
+  EXPECT_EQ(seen[0].body, R"({"cluster":"c","instance":"i","ingestionKey":")" + kKey + R"("})");
   EXPECT_TRUE(seen[0].Has("Pragma"));
 }
 

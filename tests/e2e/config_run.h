@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/base64.h"
 #include "e2e/fake_config_api.h"
 #include "e2e/plugin_run.h"
 #include "support/halves.h"
+#include "support/secret_scan.h"
 
 namespace e2e {
 
@@ -24,10 +24,12 @@ using testsupport::Half;
 using testsupport::join;
 using testsupport::kHalves;
 
-// A bearer token that expires in 2100, so no run refreshes it.
-inline const std::string kToken =
-    "Bearer " + base64::URLEncode(R"({"alg":"none","typ":"JWT"})") + "." +
-    base64::URLEncode(R"({"iam_id":"IBMid-1","exp":4102444800,"iat":1700000000})") + ".c2ln";
+// The user's credentials in the host file are canaries: no run may show
+// them. The bearer token expires in 2100, so no run refreshes it.
+inline const std::string& kToken = testsupport::canary::kAccessToken;
+inline const std::string& kRefreshToken = testsupport::canary::kRefreshToken;
+inline const std::string& kAccountID = testsupport::canary::kAccountID;
+inline const std::string& kKey = testsupport::canary::kIngestionKey;
 
 inline bool isUUID(const std::string& s) {
   if (s.size() != 36) return false;
@@ -40,10 +42,14 @@ inline bool isUUID(const std::string& s) {
 
 class ConfigCommands : public PluginRun {
  protected:
-  void SetUp() override {
+  void SetUp() override { WriteHostFile(kToken); }
+
+  // A logged-in host file holding this access token and the canary refresh
+  // token and account.
+  void WriteHostFile(const std::string& accessToken) {
     testsupport::WriteFile(home.Join(".nimbracloud/config.json"),
-                           R"({"IAMToken": ")" + kToken + R"(", "IAMRefreshToken": "refresh-1",)" +
-                               R"( "Account": {"GUID": "acc-guid-1", "Name": "Team"},)" +
+                           R"({"IAMToken": ")" + accessToken + R"(", "IAMRefreshToken": ")" + kRefreshToken +
+                               R"(", "Account": {"GUID": ")" + kAccountID + R"(", "Name": "Team"},)" +
                                R"( "Region": "us-south", "RegionID": "us-south", "Locale": "en_US"})");
   }
 
@@ -58,10 +64,10 @@ class ConfigCommands : public PluginRun {
     return Run(args, o);
   }
 
-  // A run whose configuration API is `server`.
+  // A run whose configuration API and token service are `server`.
   testsupport::ProcessResult RunOn(e2e::FakeConfigAPI& server, const Args& args,
                                    const std::string& input = "") {
-    return RunWith(args, {{"CKX_API_CS_ENDPOINT", server.URL()}}, input);
+    return RunWith(args, {{"CKX_API_CS_ENDPOINT", server.URL()}, {"IAM_ENDPOINT", server.URL()}}, input);
   }
 
   // The command's help page, as a usage error prints it.

@@ -2,6 +2,7 @@
 // exit statuses, seen from the host's side.
 #include "e2e/fake_config_api.h"
 #include "e2e/plugin_run.h"
+#include "support/secret_scan.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ TEST_F(PluginRun, MissingRequiredFlagIsAUsageError) {
 
 TEST_F(PluginRun, UndefinedFlagsAreUsageErrorsNamingTheFlag) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"monitoring", "config", "create", "--cluster", "c", "--logdna-ingestion-key", "k"},
+      {{"monitoring", "config", "create", "--cluster", "c", "--logdna-ingestion-key",
+        testsupport::canary::kIngestionKey},
        "flag provided but not defined: -logdna-ingestion-key"},
       {{"logging", "config", "create", "-f"}, "flag provided but not defined: -f"},
       {{"logging", "config", "list", "--force"}, "flag provided but not defined: -force"},

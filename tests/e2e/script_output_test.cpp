@@ -24,7 +24,9 @@ const std::string kNotice =
 
 const std::string kConfigA =
     R"({"namespace":"ibm-observe","instanceName":"  inst-a ","instanceId":"id-a","crn":"crn:a",)"
-    R"("agentKey":"ak","daemonsetName":"ds","agentNamespace":"ns-a","privateEndpoint":true,)"
+    R"("agentKey":")" +
+    testsupport::canary::kAgentKey +
+    R"(","daemonsetName":"ds","agentNamespace":"ns-a","privateEndpoint":true,)"
     R"("discoveredAgent":false,"extra":1})";
 const std::string kConfigB = R"({"instanceName":"inst-b","discoveredAgent":true})";
 
@@ -161,7 +163,7 @@ TEST_F(ScriptOutput, TheSettingsFileTurnsItOnAndOtherCommandsKeepTheirText) {
 }
 
 TEST_F(ScriptOutput, AKeyGivenAsADashIsReadFromStandardInputAndNeverShown) {
-  const std::string secret = "s3cret-Key/9";
+  const std::string& secret = e2e::kKey;
   for (const Half& half : kHalves) {
     for (const std::string& input : {secret + "\n", secret + "\r\n", secret, secret + "\nextra\n"}) {
       SCOPED_TRACE(std::string(half.word) + " " + testing::PrintToString(input));
@@ -176,8 +178,6 @@ TEST_F(ScriptOutput, AKeyGivenAsADashIsReadFromStandardInputAndNeverShown) {
                       R"( {"cluster":"c","instance":"i","ingestionKey":")" + secret + R"("})"});
       // The trace (on the error stream) shows the mask where the key would be.
       EXPECT_NE(r.err.find("ingestionKey=[PRIVATE DATA HIDDEN]"), std::string::npos) << r.err;
-      EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
-      EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
     }
   }
 }
@@ -187,7 +187,8 @@ TEST_F(ScriptOutput, ReplaceReadsTheKeyLineBeforeTheAnswerLine) {
       "When you run this command, the configuration for the service instance: i on cluster: c will begin to "
       "use "
       "the new ingestion key provided? [y/N]> ";
-  const std::string sent = R"({"cluster":"c","instance":"i","ingestionKey":"k-1"})";
+  const std::string& key = testsupport::canary::kOtherIngestionKey;
+  const std::string sent = R"({"cluster":"c","instance":"i","ingestionKey":")" + key + R"("})";
   struct Case {
     Args extra;
     std::string input;
@@ -195,10 +196,10 @@ TEST_F(ScriptOutput, ReplaceReadsTheKeyLineBeforeTheAnswerLine) {
     bool sent;
   };
   const Case cases[] = {
-      {{}, "k-1\nyes\n", question + "yes\nOK\n", true},
-      {{}, "k-1\n", question, false},
-      {{}, "k-1\nn\n", question + "n\n", false},
-      {{"-f"}, "k-1\n", "OK\n", true},
+      {{}, key + "\nyes\n", question + "yes\nOK\n", true},
+      {{}, key + "\n", question, false},
+      {{}, key + "\nn\n", question + "n\n", false},
+      {{"-f"}, key + "\n", "OK\n", true},
   };
   for (const Half& half : kHalves) {
     for (const Case& c : cases) {

@@ -38,7 +38,7 @@ TEST_F(PluginRun, TraceSettingInAnyLetterCase) {
   // The host's own setting applies when the environment says nothing, and
   // the environment's False overrides it.
   testsupport::WriteFile(home.Join(".nimbracloud/config.json"), R"({"Trace": "true"})");
-  auto host = Run({"logging"});
+  auto host = Run({"logging"}, WithEnv({{"NIMBRACLOUD_TRACE", std::nullopt}}));
   EXPECT_EQ(host.err, kRunTrace);
   auto off = Run({"logging"}, WithEnv({{"NIMBRACLOUD_TRACE", "False"}}));
   EXPECT_EQ(off.status, 0);

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/secret_scan.h"
+#include "support/test_support.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -22,7 +25,9 @@ std::string PluginExecutable() {
 #endif
 }
 
-ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
+namespace {
+
+ProcessResult runProcess(const std::string& exe, const std::vector<std::string>& args,
                          const RunOptions& opts) {
   std::map<std::string, std::string> env;
   if (opts.inheritEnv) {
@@ -127,6 +132,19 @@ ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>&
   } else if (WIFSIGNALED(st)) {
     r.status = 128 + WTERMSIG(st);
   }
+  return r;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
+                         const RunOptions& opts) {
+  if (exe != PluginExecutable() || !opts.scanSecrets) return runProcess(exe, args, opts);
+  TempDir traceDir;
+  RunOptions planted = opts;
+  std::optional<std::string> traceFile = PlantCanaries(planted, traceDir.Join("trace.log"));
+  ProcessResult r = runProcess(exe, args, planted);
+  ScanForCanaries(r, traceFile);
   return r;
 }
 

@@ -22,8 +22,14 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> env;
   std::string stdinText;
   bool inheritEnv = false;
+  // A run of the plug-in executable gets canary secrets and a trace file,
+  // and fails the test if any canary shows in its output or trace (see
+  // secret_scan.h). Only a test of something else, such as the command's
+  // exact output with no trace variable at all, turns this off.
+  bool scanSecrets = true;
 };
 
+// Runs the executable and collects its exit status and output.
 ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
                          const RunOptions& opts = {});
 

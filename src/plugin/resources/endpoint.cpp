@@ -208,7 +208,7 @@ std::pair<std::optional<rest::Response>, base::Err> ScrutorEndpoint::doRequest(
 
   if (response && err && err.As<rest::ErrorResponse>() &&
       strs::Contains(headerValue(response->header, "Content-Type"), "text")) {
-    log.Print("Raw error contents from server: ", err.Message());
+    log.Print("Raw error contents from server: ", trace::Sanitize(hideCredentials(err.Message())));
     err = base::NewError(statusError(response->StatusCode));
   }
   base::Err mapped = handleError(response, err, success, &apiError);
@@ -224,26 +224,48 @@ base::Err ScrutorEndpoint::handleError(const std::optional<rest::Response>& resp
   trace::Printer& log = trace::TraceLogger();
   log.Printf("Entering handleError()\n");
   if (response && response->StatusCode >= 300 && apiError && !apiError->ReqID.empty()) {
-    return base::Make<APIError>(*apiError);
+    APIError shown = *apiError;
+    for (std::string* field : {&shown.ReqID, &shown.ID, &shown.Err, &shown.Type, &shown.RecoveryCLI,
+                               &shown.RecoveryUI, &shown.TerseErr, &shown.Data}) {
+      *field = hideCredentials(std::move(*field));
+    }
+    return base::Make<APIError>(std::move(shown));
   }
   if (err) {
-    log.Print("Err", " ", err.Message());
-    if (!log.Discards()) {
-      std::array<render::Value, 2> values{render::Value(err),
-                                          response ? render::Value(*response) : render::Value(nullptr)};
-      log.Output(trace::Sanitize(render::Sprintf("Request failed with error: %#v, %v", values)));
+    base::Err shown = err;
+    if (const auto* reply = err.As<rest::ErrorResponse>()) {
+      shown = base::Make<rest::ErrorResponse>(reply->StatusCode, hideCredentials(reply->Message_));
     }
-    return err;
+    log.Print("Err", " ", trace::Sanitize(shown.Message()));
+    if (!log.Discards()) {
+      std::array<render::Value, 2> values{render::Value(shown),
+                                          response ? render::Value(*response) : render::Value(nullptr)};
+      log.Output(
+          trace::Sanitize(hideCredentials(render::Sprintf("Request failed with error: %#v, %v", values))));
+    }
+    return shown;
   }
   if (response && response->StatusCode < 300) return {};
   int status = response ? response->StatusCode : 0;
   if (!log.Discards()) {
     std::array<render::Value, 2> values{render::Value(status),
                                         response ? render::Value(*response) : render::Value(nullptr)};
-    log.Output(
-        trace::Sanitize(render::Sprintf("Request responded with unexpected return code %d: %v", values)));
+    log.Output(trace::Sanitize(
+        hideCredentials(render::Sprintf("Request responded with unexpected return code %d: %v", values))));
   }
   return base::NewError(statusError(status));
+}
+
+std::string ScrutorEndpoint::hideCredentials(std::string text) const {
+  // The whole bearer value first, then the token alone. Values of a few
+  // characters are left: masking them would garble the text around them.
+  std::string_view token = AccessToken;
+  if (size_t blank = token.find(' '); blank != std::string_view::npos) token.remove_prefix(blank + 1);
+  for (std::string_view secret : {std::string_view(AccessToken), token, std::string_view(RefreshToken),
+                                  std::string_view(AccountID), std::string_view(sentKey_)}) {
+    if (secret.size() >= 4) text = strs::ReplaceAll(text, secret, trace::MaskText);
+  }
+  return text;
 }
 
 std::pair<std::optional<rest::Response>, base::Err> ScrutorEndpoint::requestWithRetries(

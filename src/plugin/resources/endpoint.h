@@ -78,6 +78,11 @@ class ScrutorEndpoint : public Endpoint, public ConfigOperations {
   // apiError: the record the error destination decoded into, if any.
   base::Err handleError(const std::optional<rest::Response>& response, const base::Err& err,
                         const rest::Destination& success, const APIError* apiError);
+  // The text with every credential this endpoint sends (the tokens, the
+  // account, a key in the request body) replaced by the mask: servers and
+  // proxies quote requests back in their error pages, and such text is
+  // traced and shown.
+  std::string hideCredentials(std::string text) const;
   std::pair<std::optional<rest::Response>, base::Err> requestWithRetries(rest::Request& request,
                                                                          const rest::Destination& success,
                                                                          const rest::Destination& error);
@@ -100,6 +105,9 @@ class ScrutorEndpoint : public Endpoint, public ConfigOperations {
                          const std::string& instance, bool privateEndpoint) override;
   base::Err DiscoverAgent(const std::string& serviceType, const std::string& cluster,
                           const std::string& instance) override;
+
+ private:
+  std::string sentKey_;  // the ingestion or access key the request carries
 };
 
 // The endpoint for one command run, from the context and the value of the

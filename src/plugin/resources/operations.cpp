@@ -36,6 +36,7 @@ base::Err ScrutorEndpoint::CreateConfig(const std::string& serviceType, const st
              ingestionKey.empty() ? "" : "[PRIVATE DATA HIDDEN]", instance);
   model::ConfigResponse reply;
   model::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
+  sentKey_ = ingestionKey;
   auto [response, err] =
       makeRequest("POST", path("/scrutor/{}/createConfig", serviceType), model::Marshal(body), into(reply));
   return err;
@@ -97,6 +98,7 @@ base::Err ScrutorEndpoint::ReplaceConfig(const std::string& serviceType, const s
   body.Instance = instance;
   body.IngestionKey = ingestionKey;
   body.NewInstance = newInstance;
+  sentKey_ = ingestionKey;
   auto [response, err] =
       makeRequest("POST", path("/scrutor/{}/modifyConfig", serviceType), model::Marshal(body), into(reply));
   return err;

@@ -8,9 +8,15 @@ namespace trace {
 
 namespace {
 
+// Each rule's rewrite gets the whole match and writes its replacement. The
+// bracketed groups the replacements name are read from the match by hand:
+// a search that asks RE2 only for the bounds of a match runs on its DFAs
+// alone, while asking for groups adds a pass of its slower matchers over
+// every match, which on a text of a million short matches or one match of
+// many megabytes costs several times the search itself.
 struct rule {
   RE2 pattern;
-  std::string rewrite;  // RE2's notation: \1 is the first group
+  void (*rewrite)(std::string_view match, std::string& out);
 };
 
 // Byte-wise matching: in UTF-8 mode a byte that is not valid UTF-8 matches no
@@ -23,26 +29,40 @@ RE2::Options bytewise() {
 }
 
 // Header lines; the names are case-sensitive, the value runs to the end of
-// the line (a carriage return included).
+// the line (a carriage return included). The name holds no blank, so it is
+// what comes before the first ": ".
 const rule& headerRule() {
   static const rule r{RE2(R"re((?m)^(Authorization|X-Auth\S*): .*)re", bytewise()),
-                      "\\1: " + std::string(MaskText)};
+                      [](std::string_view match, std::string& out) {
+                        out.append(match.substr(0, match.find(": ")));
+                        out.append(": ").append(MaskText);
+                      }};
   return r;
 }
 
 // Form and query values; without an ampersand after it, a value runs to the
-// very end of the text.
+// very end of the text. The match starts with the name, which ends at the
+// first equals sign, and ends with the ampersand when there is one.
 const rule& formRule() {
   static const rule r{RE2(R"re((?i)(password|token|apikey|passcode)=[^&]*(&|$))re", bytewise()),
-                      "\\1=" + std::string(MaskText) + "\\2"};
+                      [](std::string_view match, std::string& out) {
+                        out.append(match.substr(0, match.find('='))).append("=").append(MaskText);
+                        if (match.back() == '&') out.append("&");
+                      }};
   return r;
+}
+
+// A JSON key and its value, both masked rules below: the key is the quoted
+// text at the start of the match, which holds no quote.
+void maskJSONValue(std::string_view match, std::string& out) {
+  out.append(match.substr(0, match.find('"', 1) + 1)).append(":\"").append(MaskText).append("\"");
 }
 
 // JSON string values of keys that contain one of the words with no
 // underscore after it; the value runs to the last quote before the next comma.
 const rule& jsonRule() {
   static const rule r{RE2(R"re((?i)"([^"]*(password|token|apikey)[^"_]*)":\s*"[^\,]*")re", bytewise()),
-                      "\"\\1\":\"" + std::string(MaskText) + "\""};
+                      maskJSONValue};
   return r;
 }
 
@@ -53,12 +73,29 @@ const rule& jsonRule() {
 const rule& jsonStringRule() {
   static const rule r{
       RE2(R"re((?i)"([^"]*(password|token|apikey)[^"_]*)"\s*:\s*"(?:[^"\\]|\\.)*")re", bytewise()),
-      "\"\\1\":\"" + std::string(MaskText) + "\""};
+      maskJSONValue};
   return r;
 }
 
+// Replaces every match, searching on from the end of the last one as a
+// global replacement does. No pattern matches an empty text.
 void apply(const rule& r, std::string& text) {
-  if (r.pattern.ok()) RE2::GlobalReplace(&text, r.pattern, r.rewrite);
+  if (!r.pattern.ok()) return;
+  const re2::StringPiece whole(text);
+  re2::StringPiece match;
+  size_t pos = 0;
+  std::string out;
+  while (pos < text.size() && r.pattern.Match(whole, pos, text.size(), RE2::UNANCHORED, &match, 1)) {
+    if (out.empty()) out.reserve(text.size());
+    const size_t start = static_cast<size_t>(match.data() - text.data());
+    out.append(text, pos, start - pos);
+    r.rewrite(std::string_view(match.data(), match.size()), out);
+    pos = start + match.size();
+    if (match.empty()) break;
+  }
+  if (pos == 0) return;
+  out.append(text, pos, std::string::npos);
+  text.swap(out);
 }
 
 }  // namespace

@@ -333,6 +333,38 @@ TEST_F(EndpointTest, ReplyDecodingAndErrorMapping) {
   }
 }
 
+// A service or proxy that quotes the request back: the credentials it
+// quotes are masked in the error the user sees and in the trace.
+TEST_F(EndpointTest, RepliesThatQuoteTheCredentialsAreMasked) {
+  writeHost();
+  const std::string key = "key-secret-9";
+  const std::string quoted =
+      accessToken + " / " + accessToken.substr(7) + " / refresh-secret-1 / acct-guid-7f3 / " + key;
+  const std::string masked =
+      "[PRIVATE DATA HIDDEN] / [PRIVATE DATA HIDDEN] / [PRIVATE DATA HIDDEN] / "
+      "[PRIVATE DATA HIDDEN] / [PRIVATE DATA HIDDEN]";
+  const std::pair<Reply, std::string> cases[] = {
+      {{404, "application/json",
+        R"({"incidentID":"inc-1","code":"E1","description":")" + quoted + R"(","type":"General"})"},
+       masked + " (E1)\n\nIncident ID: inc-1"},
+      {{502, "application/octet-stream", quoted},
+       "Error response from server. Status code: 502; message: " + masked},
+      {{401, "text/html", "<pre>" + quoted + "</pre>"}, "Error response from server. Status code: 401"},
+  };
+  for (const auto& [reply, want] : cases) {
+    SCOPED_TRACE(reply.body);
+    FakeAPI api({reply});
+    ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
+    captured->text.clear();
+    base::Err err = endpoint()->CreateConfig("logging", "c", key, "i", false);
+    EXPECT_EQ(err ? err.Message() : "", want);
+    for (const std::string& secret :
+         {accessToken.substr(7), std::string("refresh-secret-1"), std::string("acct-guid-7f3"), key}) {
+      EXPECT_EQ(captured->text.find(secret), std::string::npos) << secret << " in\n" << captured->text;
+    }
+  }
+}
+
 TEST_F(EndpointTest, RetriesARead) {
   FakeAPI api({{503, "text/html", "<p>busy</p>"},
                {503, "text/html", "<p>busy</p>"},

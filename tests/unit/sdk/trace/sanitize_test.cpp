@@ -1,6 +1,7 @@
 #include "sdk/trace/sanitize.h"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include "sdk/trace/trace.h"
 
@@ -69,6 +70,58 @@ TEST(Sanitize, LargeInputsAreHandledWhole) {
 
   std::string quotes(1 << 20, '"');
   EXPECT_EQ(trace::Sanitize(quotes), quotes);
+}
+
+// The masking as four global replacements with RE2's own rewriting of the
+// bracketed groups: what Sanitize must produce, however it gets there.
+std::string reference(std::string text) {
+  RE2::Options o;
+  o.set_encoding(RE2::Options::EncodingLatin1);
+  const std::pair<const char*, std::string> rules[] = {
+      {R"re((?m)^(Authorization|X-Auth\S*): .*)re", "\\1: " + M},
+      {R"re((?i)(password|token|apikey|passcode)=[^&]*(&|$))re", "\\1=" + M + "\\2"},
+      {R"re((?i)"([^"]*(password|token|apikey)[^"_]*)"\s*:\s*"(?:[^"\\]|\\.)*")re", "\"\\1\":\"" + M + "\""},
+      {R"re((?i)"([^"]*(password|token|apikey)[^"_]*)":\s*"[^\,]*")re", "\"\\1\":\"" + M + "\""},
+  };
+  for (const auto& [pattern, rewrite] : rules) RE2::GlobalReplace(&text, RE2(pattern, o), rewrite);
+  return text;
+}
+
+std::string repeated(const std::string& head, const std::string& unit, size_t size) {
+  std::string s = head;
+  while (s.size() < size) s += unit;
+  return s;
+}
+
+// Texts built from partial and overlapping matches of every pattern, each
+// large enough to hold many thousands of them: the result is exactly that of
+// the plain global replacements.
+TEST(Sanitize, PathologicalTextsComeOutAsTheGlobalReplacementsMakeThem) {
+  const size_t size = 256 << 10;
+  const std::string texts[] = {
+      repeated("", "Authorization: ", size),
+      repeated("", "Authorization: Bearer x\r\n", size),
+      repeated("", "\nAuthorizatio\nX-Aut\nX-Auth-A:: b\nX-Auth-B:c d\n", size),
+      repeated("", "tokenpasswordapikeypasscode", size),
+      repeated("", "token=a", size),
+      repeated("", "TOKEN=a&passCODE=&", size),
+      repeated("", "\"", size),
+      repeated("", "\"token", size),
+      repeated("", "\"token\":", size),
+      repeated("\"token\"", " ", size) + ":\"v\"",
+      repeated("{\"password\": \"", "\\\"", size) + "\"}",
+      repeated("{\"password\": \"", "a\\\\", size),
+      repeated("", "\"token\":\"v\" ", size),
+      repeated("{", "\"access_token\":\"v\",\"token_type\":\"t\",", size) + "\"x\":1}",
+      repeated("", "{\"token\":\"{\\\"token\\\":\\\"", size),
+      repeated("", "\"apiKey\" :\t\"a,b\\\\\",\"x\":\"y\"\n", size),
+      repeated("Authorization: Bearer ", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
+               size),
+  };
+  for (const std::string& text : texts) {
+    std::string want = reference(text);
+    ASSERT_EQ(trace::Sanitize(text), want) << text.substr(0, 80);
+  }
 }
 
 }  // namespace
