@@ -20,7 +20,9 @@ class dlLibrary : public SharedLibrary {
 }  // namespace
 
 base::Result<std::shared_ptr<SharedLibrary>> OpenSharedLibrary(const std::string& fileName) {
-  void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: of the thousands of functions libcurl and its libraries
+  // import, a request calls a few hundred; the rest are never looked up.
+  void* handle = dlopen(fileName.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
     return base::NewError(why ? why : fmt::format("cannot load {}", fileName));
