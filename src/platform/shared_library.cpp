@@ -1,6 +1,7 @@
 #include "platform/shared_library.h"
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <fmt/format.h>
 
@@ -19,8 +20,17 @@ class dlLibrary : public SharedLibrary {
 
 }  // namespace
 
-base::Result<std::shared_ptr<SharedLibrary>> OpenSharedLibrary(const std::string& fileName) {
-  void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+base::Result<std::shared_ptr<SharedLibrary>> OpenSharedLibrary(const std::string& fileName,
+                                                               const EnvironmentEntries& loadEnvironment) {
+  std::vector<const char*> added;
+  for (const auto& [name, value] : loadEnvironment) {
+    if (getenv(name.c_str()) == nullptr && setenv(name.c_str(), value.c_str(), 0) == 0)
+      added.push_back(name.c_str());
+  }
+  // Lazy binding: of the thousands of functions libcurl and its libraries
+  // import, a request calls a few hundred; the rest are never looked up.
+  void* handle = dlopen(fileName.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  for (const char* name : added) unsetenv(name);
   if (handle == nullptr) {
     const char* why = dlerror();
     return base::NewError(why ? why : fmt::format("cannot load {}", fileName));

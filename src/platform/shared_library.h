@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 
@@ -20,7 +22,11 @@ class SharedLibrary {
 // Opens the library with that file name (searched the platform's usual way).
 // The error text is the loader's own reason. A library stays loaded for the
 // rest of the process, so symbols remain valid after the handle is dropped.
-base::Result<std::shared_ptr<SharedLibrary>> OpenSharedLibrary(const std::string& fileName);
+// loadEnvironment: variables that the libraries' start-up code reads, set
+// only while they load and only where the user has not set them.
+using EnvironmentEntries = std::vector<std::pair<std::string, std::string>>;
+base::Result<std::shared_ptr<SharedLibrary>> OpenSharedLibrary(
+    const std::string& fileName, const EnvironmentEntries& loadEnvironment = {});
 
 // The platform's file name of a library by its base name and major version:
 // ("curl", 4) is libcurl.so.4 on Linux.

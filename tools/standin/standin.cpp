@@ -212,6 +212,10 @@ void Standin::routes() {
   httplib::Server& s = *server_;
   // Requests are small; a larger body is refused before it is read.
   s.set_payload_max_length(1 << 20);
+  // A reply goes out in several writes (over TLS, one record each); without
+  // this, the second waits for the client's delayed acknowledgement, some
+  // 40 ms per request, as no production server would make it wait.
+  s.set_tcp_nodelay(true);
   s.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
     if (options_.latencyMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.latencyMs));
     return httplib::Server::HandlerResponse::Unhandled;

@@ -26,6 +26,7 @@
 
 #include "base/error.h"
 #include "base/json_text.h"
+#include "base/once.h"
 #include "platform/files.h"
 #include "platform/lock.h"
 #include "sdk/configuration/persistor.h"
@@ -166,7 +167,7 @@ class RecordStore {
   }
 
   void ensureLoaded() {
-    std::call_once(once_, [this] { load(); });
+    once_.Call([this] { load(); });
   }
 
   void load() {
@@ -221,7 +222,7 @@ class RecordStore {
   Encode encode_;
   Decode decode_;
   std::string lockPath_;
-  std::once_flag once_;
+  base::Once once_;
   std::shared_mutex mu_;
   Record record_;
   nlohmann::json raw_ = nlohmann::json::object();

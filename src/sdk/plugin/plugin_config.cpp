@@ -54,7 +54,7 @@ pluginConfig::pluginConfig(std::string path, Clock clock)
       clock_(clock ? std::move(clock) : [] { return std::chrono::system_clock::now(); }) {}
 
 void pluginConfig::init() {
-  std::call_once(initOnce_, [this] { load(); });
+  initOnce_.Call([this] { load(); });
 }
 
 void pluginConfig::load() {

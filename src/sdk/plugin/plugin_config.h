@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "base/once.h"
 #include "sdk/configuration/persistor.h"
 
 namespace pluginconfig {
@@ -115,7 +116,7 @@ class pluginConfig : public PluginConfig {
 
   persistor::DiskPersistor persistor_;
   Clock clock_;
-  std::once_flag initOnce_;
+  base::Once initOnce_;
   std::shared_mutex lock_;
   nlohmann::json data_ = nlohmann::json::object();
 };

@@ -49,7 +49,11 @@ base::Result<const curlAPI*> loadCurl(const std::string& file) {
   std::lock_guard<std::mutex> lock(mu);
   if (auto it = loaded.find(file); it != loaded.end()) return it->second;
   auto load = [&]() -> base::Result<const curlAPI*> {
-    base::Result<std::shared_ptr<platform::SharedLibrary>> lib = platform::OpenSharedLibrary(file);
+    // Some builds of libcurl (Debian's) pull in GnuTLS through librtmp and
+    // libldap, protocols this transport never enables; its initialisation on
+    // load builds ASN.1 tables that no request here uses.
+    base::Result<std::shared_ptr<platform::SharedLibrary>> lib =
+        platform::OpenSharedLibrary(file, {{"GNUTLS_NO_IMPLICIT_INIT", "1"}});
     if (!lib.ok()) return base::NewError("HTTP support is not available: " + lib.error().Message());
     const platform::SharedLibrary& l = *lib.value();
     auto api = std::make_unique<curlAPI>();

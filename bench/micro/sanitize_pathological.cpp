@@ -3,8 +3,7 @@
 // no line break, a line start full of header prefixes, long JSON strings of
 // escapes and quotes, long base64 runs. Each must finish well inside a
 // second; time that grows faster than the text shows up as a row far above
-// the others. Build with -DSV_BENCH_SANITIZE=ON and run
-//   build/bench/sv_bench_sanitize
+// the others. scripts/bench builds and runs it (target sv_bench_sanitize).
 #include <benchmark/benchmark.h>
 
 #include <functional>
