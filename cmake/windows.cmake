@@ -15,6 +15,8 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 
 find_package(Threads REQUIRED)
+# The archive, not the import library of zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
