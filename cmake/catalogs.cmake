@@ -3,8 +3,17 @@
 # so the executable carries them and reads nothing from disk.
 set(SV_CATALOG_LOCALES de_DE en_US es_ES fr_FR it_IT ja_JP ko_KR pt_BR zh_Hans zh_Hant)
 
-add_executable(sv_embed_catalogs ${PROJECT_SOURCE_DIR}/tools/embed_catalogs/embed_catalogs.cpp)
-target_link_libraries(sv_embed_catalogs PRIVATE ZLIB::ZLIB)
+if(CMAKE_CROSSCOMPILING)
+  # The tool runs on the build machine: a cross build is given one built there.
+  if(NOT SV_HOST_EMBED_CATALOGS)
+    message(FATAL_ERROR "a cross build needs SV_HOST_EMBED_CATALOGS, the build machine's sv_embed_catalogs")
+  endif()
+  set(SV_EMBED_CATALOGS ${SV_HOST_EMBED_CATALOGS})
+else()
+  add_executable(sv_embed_catalogs ${PROJECT_SOURCE_DIR}/tools/embed_catalogs/embed_catalogs.cpp)
+  target_link_libraries(sv_embed_catalogs PRIVATE ZLIB::ZLIB)
+  set(SV_EMBED_CATALOGS sv_embed_catalogs)
+endif()
 
 # sv_embed_catalog_set(<output name> <ns::Function> <asset prefix> <source dir>)
 function(sv_embed_catalog_set out function prefix dir)
@@ -16,8 +25,8 @@ function(sv_embed_catalog_set out function prefix dir)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated
-    COMMAND sv_embed_catalogs ${output} ${function} ${prefix} ${files}
-    DEPENDS sv_embed_catalogs ${files}
+    COMMAND ${SV_EMBED_CATALOGS} ${output} ${function} ${prefix} ${files}
+    DEPENDS ${SV_EMBED_CATALOGS} ${files}
     COMMENT "Embedding message catalogs from ${dir}"
     VERBATIM)
   target_sources(sv_core PRIVATE ${output})

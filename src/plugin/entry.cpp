@@ -30,8 +30,7 @@ std::string outputFailure() {
   return std::string("write standard output: ") + (rc != 0 && e != 0 ? std::strerror(e) : "write error");
 }
 
-int run(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
+int run(std::vector<std::string> args) {
   if (args.size() >= 2 && args[1] == "metadata") {
     plugin::CsPlugin p;
     std::cout << plugin::ToReadable(p.GetMetadata()) << "\n";
@@ -51,11 +50,11 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int Main(int argc, char** argv) {
+int Main(std::vector<std::string> args) {
   plugin::PluginVersion() = plugin::kPluginVersion;
   int status;
   try {
-    status = run(argc, argv);
+    status = run(std::move(args));
   } catch (const base::Stop& stop) {
     // A stop before the run began: nothing else can report it.
     std::cerr << stop.Text() << "\n";

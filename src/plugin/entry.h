@@ -1,8 +1,12 @@
 // The process entry and the start protocol with the host.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace entry {
 
-int Main(int argc, char** argv);
+// The process arguments, the program name first.
+int Main(std::vector<std::string> args);
 
 }  // namespace entry

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+// No TLS library is built for Windows: the servers there are plain HTTP.
+#if !defined(CPPHTTPLIB_OPENSSL_SUPPORT) && !defined(_WIN32)
 #define CPPHTTPLIB_OPENSSL_SUPPORT 1
 #endif
 #include <httplib.h>

@@ -1,10 +1,40 @@
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#ifdef _WIN32
+#include <random>
+
+// The POSIX calls the helpers use, made of the C library's own.
+namespace {
+
+char* mkdtemp(char* tmpl) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  char* suffix = tmpl + std::strlen(tmpl) - 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::snprintf(suffix, 7, "%06u", static_cast<unsigned>(rng() % 1000000));
+    std::error_code ec;
+    if (std::filesystem::create_directory(tmpl, ec)) return tmpl;
+  }
+  return nullptr;
+}
+
+int setenv(const char* name, const char* value, int) {
+  return _putenv_s(name, value);
+}
+
+int unsetenv(const char* name) {
+  return _putenv_s(name, "");
+}
+
+}  // namespace
+#endif
 
 namespace testsupport {
 

@@ -20,8 +20,8 @@
 #include "sdk/configuration/environment.h"
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/plugin/plugin_settings.h"
-#include "sdk/rest/curl_transport.h"
 #include "sdk/rest/dump.h"
+#include "sdk/rest/system_transport.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
@@ -130,9 +130,9 @@ const rest::Client& Endpoint::client() {
     int64_t t = std::clamp<int64_t>(cliutils::GetResourceTimeout(), 0, kMaxTimeoutSeconds);
     std::shared_ptr<rest::Transport> transport = Deps.transport;
     if (!transport) {
-      rest::CurlOptions options;
+      rest::SystemTransportOptions options;
       if (PluginContext) options.CABundle = pluginsettings::CABundle(PluginContext->PluginConfig());
-      transport = rest::NewCurlTransport(std::move(options));
+      transport = rest::NewSystemTransport(std::move(options));
     }
     rest::RoundTripOptions options;
     options.Timeout = std::chrono::seconds(t);

@@ -12,7 +12,7 @@
 #include "sdk/configuration/environment.h"
 #include "sdk/plugin/plugin_config.h"
 #include "sdk/plugin/plugin_settings.h"
-#include "sdk/rest/curl_transport.h"
+#include "sdk/rest/system_transport.h"
 
 namespace plugin {
 
@@ -137,9 +137,10 @@ TokenRequester DefaultTokenRequester() {
     config.TokenEndpoint = request.TokenEndpoint;
     config.ClientID = request.ClientID;
     config.ClientSecret = request.ClientSecret;
-    rest::CurlOptions options;
+    rest::SystemTransportOptions options;
     options.CABundle = request.CABundle;
-    auto client = iam::NewClient(std::move(config), rest::Client(rest::NewCurlTransport(std::move(options))));
+    auto client =
+        iam::NewClient(std::move(config), rest::Client(rest::NewSystemTransport(std::move(options))));
     base::Result<iam::Token> token = client->GetToken(iam::RefreshTokenRequest(request.RefreshToken));
     if (!token.ok()) return token.error();
     return IAMTokens{token.value().AccessToken, token.value().RefreshToken, token.value().TokenType};

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "sdk/rest/curl_transport.h"
+#include "sdk/rest/system_transport.h"
 
 namespace rest {
 
@@ -98,7 +98,7 @@ const base::Err& EmptyBodyError() {
 }
 
 std::shared_ptr<Transport> DefaultTransport() {
-  static const std::shared_ptr<Transport> transport = NewCurlTransport({});
+  static const std::shared_ptr<Transport> transport = NewSystemTransport({});
   return transport;
 }
 

@@ -1,14 +1,11 @@
 #include "platform/console.h"
 
-#ifdef _WIN32
 #include <windows.h>
-#else
-#include <unistd.h>
-#endif
+
+#include <initializer_list>
 
 namespace platform {
 
-#ifdef _WIN32
 bool StdoutIsConsole() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
@@ -34,14 +31,5 @@ bool EastAsianAmbiguousIsWide() {
       return false;
   }
 }
-#else
-bool StdoutIsConsole() {
-  return isatty(STDOUT_FILENO) == 1;
-}
-void EnableConsoleColors() {}
-bool EastAsianAmbiguousIsWide() {
-  return false;
-}
-#endif
 
 }  // namespace platform

@@ -1,72 +1,13 @@
 #include "platform/noecho.h"
 
-#include <cerrno>
-#include <cstring>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
-#endif
+
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
-
-#ifdef _WIN32
-
-namespace {
-
-// Read by the console's control handler, which runs on a thread of its own.
-HANDLE savedHandle = nullptr;
-DWORD savedMode = 0;
-
-BOOL WINAPI onConsoleSignal(DWORD type) {
-  switch (type) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-      SetConsoleMode(savedHandle, savedMode);
-      ExitProcess(2);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
-std::string lastError() {
-  return "console error " + std::to_string(GetLastError());
-}
-
-}  // namespace
-
-base::Result<std::string> ReadWithoutEcho(int fd, const LineReader& read) {
-  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  DWORD mode = 0;
-  if (!GetConsoleMode(h, &mode)) return base::NewError(lastError());
-  savedHandle = h;
-  savedMode = mode;
-  SetConsoleCtrlHandler(onConsoleSignal, TRUE);
-  // Line input stays on so that the console still handles erasing.
-  if (!SetConsoleMode(
-          h, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT)) {
-    std::string err = lastError();
-    SetConsoleCtrlHandler(onConsoleSignal, FALSE);
-    return base::NewError(err);
-  }
-  struct Restore {
-    HANDLE h;
-    DWORD mode;
-    ~Restore() {
-      SetConsoleMode(h, mode);
-      SetConsoleCtrlHandler(onConsoleSignal, FALSE);
-    }
-  } restore{h, mode};
-  return read();
-}
-
-#else
 
 namespace {
 
@@ -127,7 +68,5 @@ base::Result<std::string> ReadWithoutEcho(int fd, const LineReader& read) {
   } restore{fd, mode, oldInt, oldTerm};
   return read();
 }
-
-#endif
 
 }  // namespace platform

@@ -35,11 +35,6 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int errnoOf(const base::Err& err) {
-  const auto* fe = err.As<FileError>();
-  return fe ? fe->Errno() : 0;
-}
-
 base::Err writeAll(int fd, std::string_view content, const std::string& path) {
   while (!content.empty()) {
     ssize_t n = ::write(fd, content.data(), content.size());
@@ -119,34 +114,6 @@ base::Err install(const std::string& temp, const std::string& target, WriteMode 
 }
 
 }  // namespace
-
-FileError::FileError(std::string op, std::string path, int errnum)
-    : op_(std::move(op)), path_(std::move(path)), errno_(errnum) {}
-
-FileError::FileError(std::string op, std::string path, int errnum, std::string reason)
-    : op_(std::move(op)), path_(std::move(path)), errno_(errnum), reason_(std::move(reason)) {}
-
-std::string FileError::Message() const {
-  if (!reason_.empty()) return fmt::format("{} {}: {}", op_, path_, reason_);
-  std::string text = std::strerror(errno_);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
-      !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return fmt::format("{} {}: {}", op_, path_, text);
-}
-
-bool IsPermissionError(const base::Err& err) {
-  int e = errnoOf(err);
-  return e == EACCES || e == EPERM;
-}
-
-bool IsNotExist(const base::Err& err) {
-  return errnoOf(err) == ENOENT;
-}
-bool IsExist(const base::Err& err) {
-  return errnoOf(err) == EEXIST;
-}
 
 bool PathExists(const std::string& path) {
   struct stat st;

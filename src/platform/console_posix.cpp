@@ -1,0 +1,15 @@
+#include "platform/console.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+bool StdoutIsConsole() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+void EnableConsoleColors() {}
+bool EastAsianAmbiguousIsWide() {
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,227 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "platform/files.h"
+#include "platform/owner_only_windows.h"
+#include "platform/wide_windows.h"
+
+namespace platform {
+
+namespace {
+
+base::Err fileError(std::string op, std::string path, DWORD code) {
+  return base::Make<FileError>(std::move(op), std::move(path), ErrnoFromWindows(code));
+}
+
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+std::string parentDir(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  // "C:\name" and "\name": the parent is the root itself.
+  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class handle {
+ public:
+  explicit handle(HANDLE h) : h_(h) {}
+  ~handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  handle(const handle&) = delete;
+  handle& operator=(const handle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+  // Closes now; false (and the error in GetLastError) when that failed.
+  bool close() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+DWORD attributesOf(const std::string& path) {
+  return GetFileAttributesW(Widen(path).c_str());
+}
+
+// Another process that has the file open for a moment (a reader, a virus
+// scanner) makes a replacing rename fail with a sharing error; it is tried
+// again for a bounded time.
+bool isTransient(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+}
+
+bool moveWithRetry(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return true;
+    DWORD code = GetLastError();
+    if (!isTransient(code) || attempt >= 100) {
+      SetLastError(code);
+      return false;
+    }
+    Sleep(10);
+  }
+}
+
+}  // namespace
+
+bool PathExists(const std::string& path) {
+  return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+base::Err MakeDirs(const std::string& dir) {
+  if (dir.empty()) return {};
+  DWORD attrs = attributesOf(dir);
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    return (attrs & FILE_ATTRIBUTE_DIRECTORY) ? base::Err() : fileError("mkdir", dir, ERROR_DIRECTORY);
+  }
+  if (dir.size() >= 32767) return fileError("mkdir", dir, ERROR_FILENAME_EXCED_RANGE);
+  OwnerOnly security(true);
+  // The root part is never made: a drive ("C:\"), a share ("\\host\share\")
+  // or the current directory for a relative path.
+  size_t pos = 0;
+  if (dir.size() >= 2 && dir[1] == ':') {
+    pos = 2;
+  } else if (dir.size() >= 2 && isSeparator(dir[0]) && isSeparator(dir[1])) {
+    size_t host = dir.find_first_of("/\\", 2);
+    size_t share = host == std::string::npos ? std::string::npos : dir.find_first_of("/\\", host + 1);
+    pos = share == std::string::npos ? dir.size() : share;
+  }
+  while (pos < dir.size()) {
+    while (pos < dir.size() && isSeparator(dir[pos])) ++pos;
+    if (pos >= dir.size()) break;
+    size_t end = dir.find_first_of("/\\", pos);
+    if (end == std::string::npos) end = dir.size();
+    std::string prefix = dir.substr(0, end);
+    pos = end;
+    if (CreateDirectoryW(Widen(prefix).c_str(), security.Attributes())) continue;
+    DWORD code = GetLastError();
+    if (code != ERROR_ALREADY_EXISTS) return fileError("mkdir", prefix, code);
+    DWORD a = attributesOf(prefix);
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
+      return fileError("mkdir", prefix, ERROR_DIRECTORY);
+    }
+  }
+  return {};
+}
+
+base::Result<std::string> ReadFile(const std::string& path, size_t maxSize) {
+  DWORD attrs = attributesOf(path);
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    return base::Make<FileError>("read", path, EISDIR, "not a regular file");
+  }
+  // Others may read, write, rename or replace the file meanwhile: a writer
+  // that replaces it is never held up by this read.
+  handle h(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return fileError("open", path, GetLastError());
+  if (GetFileType(h.get()) != FILE_TYPE_DISK) {
+    return base::Make<FileError>("read", path, EINVAL, "not a regular file");
+  }
+  auto tooLarge = [&] {
+    return base::Make<FileError>("read", path, EFBIG, fmt::format("larger than {} bytes", maxSize));
+  };
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h.get(), &size)) return fileError("read", path, GetLastError());
+  if (static_cast<uint64_t>(size.QuadPart) > maxSize) return tooLarge();
+  std::string content;
+  content.reserve(static_cast<size_t>(size.QuadPart));
+  char buf[16384];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) return fileError("read", path, GetLastError());
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (content.size() + n > maxSize) return tooLarge();
+    content.append(buf, n);
+  }
+  return content;
+}
+
+// Links are left alone on Windows: the file is replaced at the path given.
+std::string ResolveSymlinks(const std::string& path) {
+  return path;
+}
+
+base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode) {
+  const std::string& target = path;
+  std::string dir = parentDir(target);
+  DWORD attrs = attributesOf(target);
+  bool replacing = mode == WriteMode::kReplace && attrs != INVALID_FILE_ATTRIBUTES;
+  if (replacing && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return base::Make<FileError>("open", path, EISDIR);
+  if (replacing && (attrs & FILE_ATTRIBUTE_DEVICE)) {
+    return base::Make<FileError>("open", path, EINVAL, "not a regular file");
+  }
+  // A file its owner made read-only is not ours to replace.
+  if (replacing && (attrs & FILE_ATTRIBUTE_READONLY)) return fileError("open", path, ERROR_ACCESS_DENIED);
+
+  // A new temporary file beside the target, owner-only from the moment it
+  // exists; CREATE_NEW guarantees it is ours.
+  OwnerOnly security(false);
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::wstring temp;
+  HANDLE raw = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = Widen(fmt::format("{}\\.{}.tmp-{:016x}", dir, baseName(target), rng()));
+    raw = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, security.Attributes(), CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      return fileError("open", path, GetLastError());
+    }
+  }
+  if (raw == INVALID_HANDLE_VALUE) return fileError("open", path, ERROR_FILE_EXISTS);
+  handle h(raw);
+
+  base::Err err;
+  while (!err && !content.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size(), 1u << 20));
+    DWORD n = 0;
+    if (!WriteFile(h.get(), content.data(), chunk, &n, nullptr)) {
+      err = fileError("write", path, GetLastError());
+    } else {
+      content.remove_prefix(n);
+    }
+  }
+  if (!err && !FlushFileBuffers(h.get())) err = fileError("sync", path, GetLastError());
+  if (!h.close() && !err) err = fileError("close", path, GetLastError());
+  if (!err) {
+    std::wstring wide = Widen(target);
+    // The rename replaces the file in one step: a reader opens either the
+    // old file or the new one, never a part of either.
+    DWORD flags = mode == WriteMode::kReplace ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (!moveWithRetry(temp, wide, flags)) {
+      DWORD code = GetLastError();
+      err = mode == WriteMode::kCreateOnly && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+                ? fileError("create", target, code)
+                : fileError("rename", path, code);
+    }
+  }
+  if (err) DeleteFileW(temp.c_str());
+  return err;
+}
+
+base::Err RenameNoReplace(const std::string& from, const std::string& to) {
+  if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+  DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return fileError("rename", to, code);
+  return fileError("rename", from, code);
+}
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+// RunProcess on Windows: CreateProcessW with the three standard streams on
+// pipes, each drained (or fed) by a thread of its own so that none fills up.
+#include <windows.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/wide_windows.h"
+#include "support/process.h"
+
+namespace testsupport {
+
+namespace {
+
+// One argument as CommandLineToArgvW reads it back.
+std::wstring quote(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"')
+      out.append(backslashes * 2 + 1, L'\\');
+    else
+      out.append(backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+void drain(HANDLE h, std::string& into) {
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) into.append(buf, n);
+  CloseHandle(h);
+}
+
+}  // namespace
+
+std::string PluginExecutable() {
+#ifdef SV_EXECUTABLE
+  return SV_EXECUTABLE;
+#else
+  return "build-windows/scrutor-service.exe";
+#endif
+}
+
+ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
+                         const RunOptions& opts) {
+  std::map<std::string, std::string> env;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* e = block; *e; e += wcslen(e) + 1) {
+    std::string kv = platform::Narrow(e);
+    size_t eq = kv.find('=', 1);
+    if (eq == std::string::npos) continue;
+    std::string name = kv.substr(0, eq);
+    // Without the inherited environment only what a process needs to start
+    // stays: the system's own variables.
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    bool keep = opts.inheritEnv || upper == "PATH" || upper == "SYSTEMROOT" || upper == "WINDIR" ||
+                upper == "TEMP" || upper == "TMP" || upper == "USERPROFILE" || upper == "HOMEDRIVE" ||
+                upper == "HOMEPATH" || name[0] == '=';
+    if (keep) env[name] = kv.substr(eq + 1);
+  }
+  FreeEnvironmentStringsW(block);
+  for (const auto& [k, v] : opts.env) {
+    if (v) {
+      env[k] = *v;
+    } else {
+      env.erase(k);
+    }
+  }
+  std::wstring envBlock;
+  for (const auto& [k, v] : env) envBlock += platform::Widen(k + "=" + v) + L'\0';
+  envBlock += L'\0';
+
+  std::wstring cmd = quote(platform::Widen(exe));
+  for (const std::string& a : args) cmd += L" " + quote(platform::Widen(a));
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(&inRead, &inWrite, &inherit, 0) || !CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+      !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  // The parent's ends stay in the parent.
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inRead;
+  si.hStdOutput = outWrite;
+  si.hStdError = errWrite;
+  PROCESS_INFORMATION pi{};
+  BOOL started =
+      CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, envBlock.data(), nullptr, &si, &pi);
+  CloseHandle(inRead);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (!started) {
+    CloseHandle(inWrite);
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    throw std::runtime_error("CreateProcessW failed for " + exe);
+  }
+
+  ProcessResult r;
+  std::thread out(drain, outRead, std::ref(r.out));
+  std::thread err(drain, errRead, std::ref(r.err));
+  size_t written = 0;
+  while (written < opts.stdinText.size()) {
+    DWORD n = 0;
+    DWORD chunk = static_cast<DWORD>(opts.stdinText.size() - written);
+    if (!WriteFile(inWrite, opts.stdinText.data() + written, chunk, &n, nullptr)) break;
+    written += n;
+  }
+  CloseHandle(inWrite);
+  out.join();
+  err.join();
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  r.status = static_cast<int>(code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return r;
+}
+
+}  // namespace testsupport

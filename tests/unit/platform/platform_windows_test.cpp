@@ -1,0 +1,154 @@
+// The Windows side of the platform layer: UTF-8 text at the system's wide
+// interfaces, owner-only files, replacement that readers never see half
+// done, the file lock and the append-only trace file.
+#include <windows.h>
+
+#include <aclapi.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/append_file.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/wide_windows.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+TEST(PlatformWindowsTest, EnvironmentIsReadAsUTF8) {
+  SetEnvironmentVariableW(L"SV_TEST_TEXT", L"Gr\u00fc\u00dfe \u65e5\u672c");
+  EXPECT_EQ(platform::LookupEnv("SV_TEST_TEXT"), std::optional<std::string>("Grüße 日本"));
+  SetEnvironmentVariableW(L"SV_TEST_TEXT", L"");
+  EXPECT_EQ(platform::LookupEnv("SV_TEST_TEXT"), std::optional<std::string>(""));
+  SetEnvironmentVariableW(L"SV_TEST_TEXT", nullptr);
+  EXPECT_EQ(platform::LookupEnv("SV_TEST_TEXT"), std::nullopt);
+}
+
+TEST(PlatformWindowsTest, WritesReplacesAndReadsUnderAUTF8Name) {
+  TempDir dir;
+  std::string path = dir.Path() + "\\設定.json";
+  ASSERT_FALSE(platform::WriteFileAtomic(path, "one"));
+  ASSERT_FALSE(platform::WriteFileAtomic(path, "two"));
+  base::Result<std::string> read = platform::ReadFile(path);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.value(), "two");
+  base::Err exists = platform::WriteFileAtomic(path, "three", platform::WriteMode::kCreateOnly);
+  EXPECT_TRUE(platform::IsExist(exists));
+  EXPECT_EQ(platform::ReadFile(path).value(), "two");
+  // No temporary file is left beside it.
+  size_t entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(platform::Widen(dir.Path())))) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(PlatformWindowsTest, RefusesWhatItMustNotReplaceOrRead) {
+  TempDir dir;
+  std::string file = dir.Join("locked.json");
+  ASSERT_FALSE(platform::WriteFileAtomic(file, "keep"));
+  SetFileAttributesW(platform::Widen(file).c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_TRUE(platform::IsPermissionError(platform::WriteFileAtomic(file, "lost")));
+  SetFileAttributesW(platform::Widen(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(platform::ReadFile(file).value(), "keep");
+
+  EXPECT_TRUE(platform::IsNotExist(platform::ReadFile(dir.Join("missing.json")).error()));
+  EXPECT_EQ(platform::ReadFile(dir.Path()).error().Message(), "read " + dir.Path() + ": not a regular file");
+  EXPECT_EQ(platform::ReadFile(file, 3).error().Message(), "read " + file + ": larger than 3 bytes");
+}
+
+TEST(PlatformWindowsTest, MakesNestedDirectoriesAndStopsAtAFile) {
+  TempDir dir;
+  std::string nested = dir.Join("a\\b/c");
+  ASSERT_FALSE(platform::MakeDirs(nested));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(platform::Widen(nested))));
+  ASSERT_FALSE(platform::MakeDirs(nested));
+  ASSERT_FALSE(platform::WriteFileAtomic(dir.Join("file"), "x"));
+  EXPECT_TRUE(platform::MakeDirs(dir.Join("file\\sub")));
+}
+
+// The access list of a new file names the current user alone.
+TEST(PlatformWindowsTest, NewFilesGrantTheOwnerAlone) {
+  TempDir dir;
+  std::string file = dir.Join("secret.json");
+  ASSERT_FALSE(platform::WriteFileAtomic(file, "x"));
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(platform::Widen(file).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &dacl, nullptr, &sd),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_NE(dacl, nullptr);
+  EXPECT_EQ(dacl->AceCount, 1);
+  LocalFree(sd);
+}
+
+// Writers replace the file while a reader reads it over and over: every read
+// is one whole version, never a mixture or an empty file.
+TEST(PlatformWindowsTest, ReadersNeverSeeATornFile) {
+  TempDir dir;
+  std::string path = dir.Join("config.json");
+  std::vector<std::string> versions;
+  for (char c : std::string("abcd")) versions.push_back(std::string(64 << 10, c));
+  ASSERT_FALSE(platform::WriteFileAtomic(path, versions[0]));
+  std::atomic<bool> done{false};
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (size_t w = 0; w < versions.size(); ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 25; ++i) {
+        if (platform::WriteFileAtomic(path, versions[w])) ++failures;
+      }
+    });
+  }
+  std::thread reader([&] {
+    while (!done) {
+      base::Result<std::string> r = platform::ReadFile(path);
+      // A read that meets the rename itself may be refused for a moment.
+      if (!r.ok()) continue;
+      if (std::find(versions.begin(), versions.end(), r.value()) == versions.end()) ++failures;
+    }
+  });
+  for (auto& t : writers) t.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(PlatformWindowsTest, TheLockIsHeldUntilReleased) {
+  TempDir dir;
+  std::string path = dir.Join("host.lock");
+  base::Result<platform::FileLock> first = platform::FileLock::Acquire(path);
+  ASSERT_TRUE(first.ok());
+  std::atomic<bool> got{false};
+  std::thread other([&] {
+    base::Result<platform::FileLock> second = platform::FileLock::Acquire(path);
+    got = second.ok();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(got.load());
+  first.value() = platform::FileLock();
+  other.join();
+  EXPECT_TRUE(got.load());
+}
+
+TEST(PlatformWindowsTest, AppendsAtTheEnd) {
+  TempDir dir;
+  std::string path = dir.Join("trace.log");
+  for (const char* line : {"one\n", "two\n"}) {
+    auto file = platform::AppendFile::Open(path);
+    ASSERT_TRUE(file.ok());
+    ASSERT_FALSE(file.value()->Write(line));
+    ASSERT_FALSE(file.value()->Close());
+  }
+  EXPECT_EQ(platform::ReadFile(path).value(), "one\ntwo\n");
+}
+
+}  // namespace
