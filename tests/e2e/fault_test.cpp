@@ -36,9 +36,11 @@ using testsupport::TempDir;
 // check's fixed one.
 constexpr std::chrono::milliseconds kTimeout = 1s;
 constexpr std::chrono::milliseconds kRepositoryTimeout = 3s;
-// The longest waits between attempts: 250 ms, then twice that.
+// The longest total of the waits between n attempts: 250 ms before the
+// second, twice that before the third.
 constexpr std::chrono::milliseconds kWaitsBefore[] = {0ms, 0ms, 250ms, 750ms};
-// What process start and exit may add.
+// What scheduling and the end of the process may add. Times are taken from
+// the first connection, so the start of the process is not counted.
 constexpr std::chrono::milliseconds kSlack = 500ms;
 #ifdef __SANITIZE_ADDRESS__
 // AddressSanitizer keeps freed blocks in a quarantine of up to 256 MiB and
@@ -68,8 +70,10 @@ struct Row {
   // server, and the requests that second server must see.
   int redirect = 0;
   int elsewhere = 0;
-  // Exact standard output; empty means the target's usual text.
+  // Exact standard output; none means the target's usual text.
   std::optional<std::string> out = std::nullopt;
+  // The request time-out, when not kTimeout.
+  std::optional<std::chrono::milliseconds> timeout = std::nullopt;
 };
 
 struct Outcome {
@@ -164,7 +168,7 @@ Outcome runRow(const Row& row) {
       {"NIMBRACLOUD_CONFIG_HOME", home.Join(".nimbracloud")},
       {"HOME", home.Path()},
       {"CKX_PLUGIN_REPO_URL", e2e::kClosedRepoURL},
-      {"VELMORA_CS_TIMEOUT", std::to_string(kTimeout.count() / 1000)},
+      {"VELMORA_CS_TIMEOUT", std::to_string(row.timeout.value_or(kTimeout).count() / 1000)},
       {"CKX_API_CS_ENDPOINT", (token ? api.URL() : server.URL())},
       // The built-in addresses are HTTPS: a proxy where nothing listens
       // keeps a run that misses its loopback server on this machine.
@@ -247,7 +251,7 @@ void runTable(const std::vector<Row>& rows, const std::string& notice = "") {
     std::string out = row.out ? replaceAll(*row.out, "{notice}", notice + help) : usualOut(row.target, help);
     EXPECT_EQ(o.run.out, out);
     EXPECT_EQ(o.run.status, row.status);
-    auto timeout = row.target == Target::Repository ? kRepositoryTimeout : kTimeout;
+    auto timeout = row.target == Target::Repository ? kRepositoryTimeout : row.timeout.value_or(kTimeout);
     EXPECT_LE(o.took, timeout * row.attempts + kWaitsBefore[std::min(row.attempts, 3)] + kSlack);
     EXPECT_LT(o.run.maxRSSKiB, kMaxRSSKiB);
     if (row.fault.kind == Fault::Kind::Stream) {
@@ -303,7 +307,11 @@ TEST(Faults, ConfigurationReads) {
                              "\r\nContent-Length: 2\r\n\r\n[]"),
                   3, kHeadTooLarge});
   rows.push_back({"1 GiB body", Target::Read, Fault::Endless(kGiB, false), 3, kTooLarge});
-  rows.push_back({"1 GiB chunked body", Target::Read, Fault::Endless(kGiB, true), 3, kTooLarge});
+  // Reading 16 MiB may take a while in an instrumented build: the time-out
+  // must not end it before the limit does.
+  Row chunked{"1 GiB chunked body", Target::Read, Fault::Endless(kGiB, true), 3, kTooLarge};
+  chunked.timeout = 5s;
+  rows.push_back(chunked);
   rows.push_back({"broken chunking", Target::Read,
                   Fault::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n[]\r\n0\r\n\r\n"), 3,
                   kUnreachable});
