@@ -40,8 +40,13 @@ constexpr std::chrono::milliseconds kRepositoryTimeout = 3s;
 // second, twice that before the third.
 constexpr std::chrono::milliseconds kWaitsBefore[] = {0ms, 0ms, 250ms, 750ms};
 // What scheduling and the end of the process may add. Times are taken from
-// the first connection, so the start of the process is not counted.
+// the first connection, so the start of the process is not counted; an
+// instrumented child ends with a leak check that takes its own while.
+#ifdef __SANITIZE_ADDRESS__
+constexpr std::chrono::milliseconds kSlack = 2500ms;
+#else
 constexpr std::chrono::milliseconds kSlack = 500ms;
+#endif
 #ifdef __SANITIZE_ADDRESS__
 // AddressSanitizer keeps freed blocks in a quarantine of up to 256 MiB and
 // adds its shadow memory: still far below one buffered GiB.
