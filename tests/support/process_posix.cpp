@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,8 +126,10 @@ ProcessResult runProcess(const std::string& exe, const std::vector<std::string>&
   close(outPipe[0]);
   close(errPipe[0]);
   int st = 0;
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &st, 0, &usage) < 0 && errno == EINTR) {
   }
+  r.maxRSSKiB = usage.ru_maxrss;
   if (WIFEXITED(st)) {
     r.status = WEXITSTATUS(st);
   } else if (WIFSIGNALED(st)) {

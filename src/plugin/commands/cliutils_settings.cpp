@@ -8,14 +8,9 @@
 #include "sdk/plugin/plugin_config.h"
 #include "sdk/plugin/plugin_config_values.h"
 #include "sdk/plugin/plugin_context.h"
+#include "sdk/plugin/plugin_settings.h"
 
 namespace cliutils {
-
-namespace {
-
-constexpr int64_t kDefaultResourceTimeout = 30;
-
-}  // namespace
 
 std::string ConfigToEnvVar(std::string_view name) {
   return "CKX_" + strs::ToUpper(strs::ReplaceAll(name, "-", "_"));
@@ -49,7 +44,7 @@ bool IsProd(plugin::PluginContext& context) {
 }
 
 int64_t GetResourceTimeout() {
-  return base::ParseInteger(platform::Getenv("VELMORA_CS_TIMEOUT")).value_or(kDefaultResourceTimeout);
+  return pluginsettings::ResourceTimeoutSeconds();
 }
 
 }  // namespace cliutils

@@ -51,10 +51,6 @@ constexpr const char* kPragma =
     "akamai-x-get-extracted-values, akamai-x-get-nonces, akamai-x-get-ssl-client-session-id, "
     "akamai-x-get-true-cache-key, akamai-x-serial-no, akamai-x-get-request-id, akamai-x-feo-trace";
 
-// The longest time-out handed to the transport, in seconds (24 days): the
-// HTTP library counts milliseconds in a long.
-constexpr int64_t kMaxTimeoutSeconds = 2147483;
-
 // Statuses worth a second try of a read request.
 constexpr int kRetryStatuses[] = {500, 408, 429, 502, 503, 504};
 
@@ -127,7 +123,7 @@ std::string Endpoint::getBaseURL() const {
 
 const rest::Client& Endpoint::client() {
   if (!restClient_) {
-    int64_t t = std::clamp<int64_t>(cliutils::GetResourceTimeout(), 0, kMaxTimeoutSeconds);
+    std::chrono::seconds t = pluginsettings::ResourceTimeout();
     std::shared_ptr<rest::Transport> transport = Deps.transport;
     if (!transport) {
       rest::SystemTransportOptions options;
@@ -135,7 +131,10 @@ const rest::Client& Endpoint::client() {
       transport = rest::NewSystemTransport(std::move(options));
     }
     rest::RoundTripOptions options;
-    options.Timeout = std::chrono::seconds(t);
+    options.Timeout = t;
+    // Each attempt as a whole, not only each wait within it, ends after the
+    // time-out: a server that trickles its reply cannot hold the run.
+    options.Deadline = t;
     restClient_.emplace(std::move(transport), rest::Header{}, options);
   }
   return *restClient_;
@@ -281,7 +280,15 @@ std::pair<std::optional<rest::Response>, base::Err> ScrutorEndpoint::requestWith
     trace::TraceLogger().Println("Running retry request.", "X-Request-ID:", lastRequestID);
     auto [response, err] = http.Do(request, success, error);
     lastResponse = std::move(response);
-    if (lastResponse && lastResponse->StatusCode >= 200 && lastResponse->StatusCode <= 299) return {};
+    if (lastResponse && lastResponse->StatusCode >= 200 && lastResponse->StatusCode <= 299) {
+      // A success whose body broke off (cut short, timed out, too large) is
+      // no reply: it is retried like one and never taken for a success.
+      if (base::Err broken = lastResponse->BodyError) {
+        lastResponse.reset();
+        return broken;
+      }
+      return {};
+    }
     return err;
   };
   auto retry = [&](const base::Err&) -> bool {

@@ -107,6 +107,7 @@ class pluginContext : public PluginContext {
           request.ClientID = pluginsettings::IAMClientID(config_);
           request.ClientSecret = pluginsettings::IAMClientSecret(config_);
           request.CABundle = pluginsettings::CABundle(config_);
+          request.Timeout = pluginsettings::ResourceTimeout();
           base::Result<IAMTokens> tokens = requestTokens_(request);
           if (!tokens.ok()) {
             failure = tokens.error();
@@ -139,8 +140,11 @@ TokenRequester DefaultTokenRequester() {
     config.ClientSecret = request.ClientSecret;
     rest::SystemTransportOptions options;
     options.CABundle = request.CABundle;
-    auto client =
-        iam::NewClient(std::move(config), rest::Client(rest::NewSystemTransport(std::move(options))));
+    rest::RoundTripOptions limits;
+    limits.Timeout = request.Timeout;
+    limits.Deadline = request.Timeout;
+    auto client = iam::NewClient(std::move(config),
+                                 rest::Client(rest::NewSystemTransport(std::move(options)), {}, limits));
     base::Result<iam::Token> token = client->GetToken(iam::RefreshTokenRequest(request.RefreshToken));
     if (!token.ok()) return token.error();
     return IAMTokens{token.value().AccessToken, token.value().RefreshToken, token.value().TokenType};

@@ -3,6 +3,7 @@
 // and directory, and the IAM token refresh.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +95,8 @@ struct TokenRequest {
   std::string ClientID = {};
   std::string ClientSecret = {};
   std::string CABundle = {};
+  // The longest the exchange may take; zero means no limit.
+  std::chrono::seconds Timeout{0};
 };
 
 // The token service's answer.

@@ -1,7 +1,10 @@
 #include "sdk/plugin/plugin_settings.h"
 
+#include <algorithm>
+
 #include "base/build_settings.h"
 #include "base/json_text.h"
+#include "base/numbers.h"
 #include "base/strings.h"
 #include "platform/env.h"
 #include "sdk/plugin/plugin_config.h"
@@ -28,6 +31,16 @@ std::string IAMClientID(pluginconfig::PluginConfig& config) {
 
 std::string IAMClientSecret(pluginconfig::PluginConfig& config) {
   return Lookup("iam-client-secret", std::string(buildsettings::IAMClientSecret()), config);
+}
+
+int64_t ResourceTimeoutSeconds() {
+  constexpr int64_t kDefault = 30;
+  return base::ParseInteger(platform::Getenv("VELMORA_CS_TIMEOUT")).value_or(kDefault);
+}
+
+std::chrono::seconds ResourceTimeout() {
+  constexpr int64_t kMaxSeconds = 2147483;
+  return std::chrono::seconds(std::clamp<int64_t>(ResourceTimeoutSeconds(), 0, kMaxSeconds));
 }
 
 }  // namespace pluginsettings

@@ -4,6 +4,8 @@
 // plug-in's settings file, else a default.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace pluginconfig {
@@ -20,5 +22,12 @@ std::string CABundle(pluginconfig::PluginConfig& config);
 // "iam-client-id" and "iam-client-secret", defaulting to the build's values.
 std::string IAMClientID(pluginconfig::PluginConfig& config);
 std::string IAMClientSecret(pluginconfig::PluginConfig& config);
+
+// VELMORA_CS_TIMEOUT: the time-out in whole seconds of each request to the
+// configuration API and the token service; 30 when unset or not a number.
+int64_t ResourceTimeoutSeconds();
+// The same as a duration the HTTP layer accepts: 0 (no limit) for zero or
+// less, at most 2147483 seconds (the library counts milliseconds in a long).
+std::chrono::seconds ResourceTimeout();
 
 }  // namespace pluginsettings

@@ -1,8 +1,11 @@
 #include "sdk/rest/curl_transport.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #define CURL_DISABLE_DEPRECATION 1
@@ -21,6 +24,7 @@ namespace {
 
 constexpr size_t kMaxHeaderBytes = 1u << 20;
 constexpr long kMaxRedirects = 5;
+constexpr size_t kBodyStep = 1u << 20;
 
 // The few libcurl functions the transport calls, resolved once.
 struct curlAPI {
@@ -86,17 +90,33 @@ struct transfer {
   Response resp;
   bool headersDone = false;
   bool malformed = false;
+  bool headTooLarge = false;
   bool bodyTooLarge = false;
+  bool tooLargeAnnounced = false;  // the reply head announced a body over the limit
+  uint64_t announced = 0;          // the Content-Length of the reply, 0 when unknown
   size_t headerBytes = 0;
   std::string lastHeader;
 };
+
+bool isDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A Content-Length value as a number; nothing when it is no whole number
+// or too large for one.
+std::optional<uint64_t> contentLength(std::string_view value) {
+  uint64_t n = 0;
+  auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || p != value.data() + value.size()) return std::nullopt;
+  return n;
+}
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<transfer*>(user);
   size_t n = size * count;
   t->headerBytes += n;
   if (t->headerBytes > kMaxHeaderBytes) {
-    t->malformed = true;
+    t->headTooLarge = true;
     return 0;
   }
   std::string_view line(data, n);
@@ -105,6 +125,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // A new reply head: an interim reply or a redirect came before it.
     t->resp.header.clear();
     t->headersDone = false;
+    t->tooLargeAnnounced = false;
+    t->announced = 0;
     t->lastHeader.clear();
     size_t sp = line.find(' ');
     t->resp.Proto = std::string(line.substr(0, sp));
@@ -113,6 +135,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   }
   if (line.empty()) {
     t->headersDone = true;
+    if (t->tooLargeAnnounced) {
+      // Refused before a byte of it is read.
+      t->bodyTooLarge = true;
+      return 0;
+    }
+    t->resp.Body.reserve(static_cast<size_t>(t->announced));
     return n;
   }
   if (line[0] == ' ' || line[0] == '\t') {
@@ -131,7 +159,18 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   std::string name = CanonicalHeaderKey(line.substr(0, colon));
-  t->resp.header[name].push_back(strs::TrimSpace(line.substr(colon + 1)));
+  std::string value = strs::TrimSpace(line.substr(colon + 1));
+  if (name == "Content-Length") {
+    // A run of digits too long for a number announces too much as well;
+    // other malformed values are libcurl's to refuse.
+    std::optional<uint64_t> length = contentLength(value);
+    if (length && *length <= kMaxBodyBytes) {
+      t->announced = *length;
+    } else if (length || isDigits(value)) {
+      t->tooLargeAnnounced = true;
+    }
+  }
+  t->resp.header[name].push_back(std::move(value));
   t->lastHeader = std::move(name);
   return n;
 }
@@ -139,11 +178,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<transfer*>(user);
   size_t n = size * count;
-  if (t->resp.Body.size() + n > kMaxBodyBytes) {
+  std::string& body = t->resp.Body;
+  if (body.size() + n > kMaxBodyBytes) {
     t->bodyTooLarge = true;
     return 0;
   }
-  t->resp.Body.append(data, n);
+  if (body.size() + n > body.capacity() && body.size() + n > kBodyStep) {
+    // Past the first MiB the buffer goes to the limit at once: the steps of
+    // a doubling series would each stay with the allocator.
+    body.reserve(kMaxBodyBytes);
+  }
+  body.append(data, n);
   return n;
 }
 
@@ -306,6 +351,12 @@ class curlTransport : public Transport {
 
     std::string why = errbuf[0] ? std::string(errbuf) : std::string(c.easy_strerror(rc));
     if (t.malformed) return base::NewError("malformed reply head from server");
+    // libcurl gives up on a single header line over its own limit (100 KiB)
+    // with an out-of-memory code; nothing else runs out before the head.
+    if (t.headTooLarge ||
+        (rc == CURLE_OUT_OF_MEMORY && connectedAfter > 0 && !t.headersDone && !slistFailed)) {
+      return base::NewError("reply head from server too large");
+    }
     if (rc == CURLE_TOO_MANY_REDIRECTS)
       return base::NewError(fmt::format("stopped after {} redirects", kMaxRedirects));
     if (!t.headersDone) {
@@ -318,7 +369,8 @@ class curlTransport : public Transport {
     if (t.bodyTooLarge) {
       t.resp.BodyError = base::NewError(fmt::format("response body larger than {} MiB", kMaxBodyBytes >> 20));
     } else if (rc != CURLE_OK) {
-      t.resp.BodyError = base::NewError(why);
+      // The head came, the rest of the exchange broke off.
+      t.resp.BodyError = base::Make<TransportError>(TransportError::Stage::Exchange, why);
     }
     return std::move(t.resp);
   }
