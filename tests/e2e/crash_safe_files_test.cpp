@@ -141,6 +141,7 @@ TEST(CrashSafeFilesConcurrency, SixteenWritersAndAPollingReaderNeverSeeATornFile
   for (int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(failures, 0) << "of " << reads << " reads; first: " << firstFailure;
   EXPECT_GT(reads, 10);
+  RecordProperty("reads", reads);
   std::string last = ReadFile(path);
   EXPECT_EQ(checkHostFile(last), "");
   EXPECT_TRUE(json::parse(last)["IAMToken"].get<std::string>().ends_with("-499")) << last;
