@@ -201,36 +201,25 @@ TEST_F(CrashSafeFiles, KilledAtRandomMomentsLeavesAWholeFile) {
   EXPECT_EQ(e2e::TempFilesOf(dir.Path(), "config.json"), std::vector<std::string>{});
 }
 
-// Each write, sync and rename of a save fails in turn: the save reports the
-// failure the way the plug-in shows it, and the file keeps its bytes.
+// The write, sync and rename of a save fail in turn: the save reports the
+// failure the way the plug-in shows it, and the file keeps its bytes. The
+// calls are found from a trace (a sanitizer's runtime makes calls of its own).
 TEST_F(CrashSafeFiles, FailingWriteSyncOrRenameKeepsTheFileByteIdentical) {
-  const std::string after = newBytes();
-  struct Case {
-    const char* call;
-    const char* op;  // the operation the message names
-  };
-  for (const Case& c : {Case{"write", "write"}, Case{"fsync", "sync"}, Case{"rename", "rename"}}) {
-    int failed = 0;
-    bool completed = false;
-    for (int n = 1; n <= 20 && !completed; ++n) {
-      WriteFile(path, kHostFile);
-      auto r = e2e::RunTampered(std::string(c.call) + ":error=ENOSPC:when=" + std::to_string(n),
-                                SV_CONFIG_SAVER, saveArgs());
-      completed = r.status == 0;
-      if (completed) {
-        // A failure after the rename (syncing the directory) loses nothing.
-        EXPECT_EQ(ReadFile(path), after) << c.call << " " << n;
-        continue;
-      }
-      ++failed;
-      EXPECT_EQ(r.status, 1) << c.call << " " << n;
-      EXPECT_EQ(r.err,
-                std::string("configuration error: ") + c.op + " " + path + ": no space left on device\n");
-      EXPECT_EQ(ReadFile(path), kHostFile) << c.call << " " << n;
-      EXPECT_EQ(e2e::TempFilesOf(dir.Path(), "config.json"), std::vector<std::string>{});
-    }
-    EXPECT_TRUE(completed) << c.call;
-    EXPECT_EQ(failed, 1) << c.call << ": one such call in a save";
+  TempDir logs;
+  std::vector<e2e::CallAt> save = e2e::SaveCalls(
+      e2e::TraceCalls("write,fsync,rename", SV_CONFIG_SAVER, saveArgs(), logs.Join("calls.log")),
+      "refresh-k-0");
+  ASSERT_EQ(save.size(), 3u);
+  const char* ops[] = {"write", "sync", "rename"};
+  for (int i = 0; i < 3; ++i) {
+    std::string inject = save[i].name + ":error=ENOSPC:when=" + std::to_string(save[i].when);
+    WriteFile(path, kHostFile);
+    auto r = e2e::RunTampered(inject, SV_CONFIG_SAVER, saveArgs());
+    EXPECT_EQ(r.status, 1) << inject;
+    EXPECT_EQ(r.err,
+              std::string("configuration error: ") + ops[i] + " " + path + ": no space left on device\n");
+    EXPECT_EQ(ReadFile(path), kHostFile) << inject;
+    EXPECT_EQ(e2e::TempFilesOf(dir.Path(), "config.json"), std::vector<std::string>{});
   }
 }
 
@@ -281,23 +270,25 @@ TEST_F(CrashSafeFiles, SettingsFileSavesAreWholeOrReported) {
   const std::string after = ReadFile(settings);
   ASSERT_EQ(after, "{\n  \"latest-prod-version\": \"9.9.9\"\n}");
 
-  struct Case {
-    const char* call;
-    const char* op;
-  };
-  for (const Case& c : {Case{"write", "write"}, Case{"fsync", "sync"}, Case{"rename", "rename"}}) {
+  TempDir logs;
+  WriteFile(settings, before);
+  std::vector<e2e::CallAt> save = e2e::SaveCalls(
+      e2e::TraceCalls("write,fsync,rename", SV_CONFIG_SAVER, args, logs.Join("calls.log")), "9.9.9");
+  ASSERT_EQ(save.size(), 3u);
+  const char* ops[] = {"write", "sync", "rename"};
+  for (int i = 0; i < 3; ++i) {
+    std::string failing = save[i].name + ":error=ENOSPC:when=" + std::to_string(save[i].when);
     WriteFile(settings, before);
-    auto r = e2e::RunTampered(std::string(c.call) + ":error=ENOSPC:when=1", SV_CONFIG_SAVER, args);
-    EXPECT_EQ(r.status, 1) << c.call;
-    EXPECT_EQ(r.err, std::string("Unable to save plugin config: ") + c.op + " " + settings +
+    auto r = e2e::RunTampered(failing, SV_CONFIG_SAVER, args);
+    EXPECT_EQ(r.status, 1) << failing;
+    EXPECT_EQ(r.err, std::string("Unable to save plugin config: ") + ops[i] + " " + settings +
                          ": no space left on device\n");
-    EXPECT_EQ(ReadFile(settings), before) << c.call;
-  }
-  for (const char* call : {"write", "fsync", "rename"}) {
+    EXPECT_EQ(ReadFile(settings), before) << failing;
+    std::string kill = save[i].name + ":signal=KILL:when=" + std::to_string(save[i].when);
     WriteFile(settings, before);
-    auto r = e2e::RunTampered(std::string(call) + ":signal=KILL:when=1", SV_CONFIG_SAVER, args);
-    EXPECT_EQ(r.status, 128 + SIGKILL) << call;
-    EXPECT_EQ(ReadFile(settings), before) << call;
+    r = e2e::RunTampered(kill, SV_CONFIG_SAVER, args);
+    EXPECT_EQ(r.status, 128 + SIGKILL) << kill;
+    EXPECT_EQ(ReadFile(settings), before) << kill;
   }
   EXPECT_NE(e2e::TempFilesOf(dir.Join("plugins/scrutor-service"), "config.json"), std::vector<std::string>{});
   EXPECT_EQ(testsupport::RunProcess(SV_CONFIG_SAVER, args).status, 0);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ inline std::string straceUnusable() {
 inline testsupport::ProcessResult RunTampered(const std::string& inject, const std::string& exe,
                                               const std::vector<std::string>& args,
                                               const testsupport::RunOptions& opts = {}) {
-  std::vector<std::string> all = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=" + inject, exe};
+  std::string call = inject.substr(0, inject.find(':'));
+  std::vector<std::string> all = {
+      "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e", "inject=" + inject, exe};
   all.insert(all.end(), args.begin(), args.end());
   return testsupport::RunProcess(kStrace, all, tracedOptions(opts));
 }
@@ -68,6 +71,36 @@ inline std::vector<std::string> TraceCalls(const std::string& calls, const std::
   }
   std::filesystem::remove(logPath);
   return lines;
+}
+
+// The position of a call within its thread, as strace's when= counts it.
+struct CallAt {
+  std::string name;
+  int when = 0;
+};
+
+// In a trace of write, fsync and rename calls: the write of a file's new
+// content (the one that holds marker), and the first sync and rename after it in the same thread.
+inline std::vector<CallAt> SaveCalls(const std::vector<std::string>& lines, const std::string& marker) {
+  std::map<std::pair<std::string, std::string>, int> counts;  // (thread, call) -> calls so far
+  std::vector<CallAt> found;
+  std::string saver;
+  for (const std::string& line : lines) {
+    size_t blank = line.find(' '), paren = line.find('(');
+    if (blank == std::string::npos || paren == std::string::npos || paren < blank) continue;
+    // strace pads the thread id with blanks.
+    size_t start = line.find_first_not_of(' ', blank);
+    std::string tid = line.substr(0, blank), call = line.substr(start, paren - start);
+    int n = ++counts[{tid, call}];
+    if (found.empty() && call == "write" && line.find(marker) != std::string::npos) {
+      found.push_back({call, n});
+      saver = tid;
+    } else if (!found.empty() && tid == saver && call != "write" && found.size() < 3 &&
+               found.back().name != call) {
+      found.push_back({call, n});
+    }
+  }
+  return found;
 }
 
 // The names in a directory that a save of `file` uses for its temporary

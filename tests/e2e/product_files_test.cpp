@@ -212,37 +212,6 @@ TEST_F(ProductFiles, ReadOnlyDirectoryGivesAConfigurationErrorAndChangesNothing)
   EXPECT_EQ(listing(full), fullBefore);
 }
 
-// The position of a call within its thread, as strace's when= counts it.
-struct CallAt {
-  std::string name;
-  int when = 0;
-};
-
-// In a trace of write, fsync and rename calls: the write of the host file's
-// new content, and the first sync and rename after it in the same thread.
-std::vector<CallAt> saveCalls(const std::vector<std::string>& lines) {
-  std::map<std::pair<std::string, std::string>, int> counts;  // (thread, call) -> calls so far
-  std::vector<CallAt> found;
-  std::string saver;
-  for (const std::string& line : lines) {
-    size_t blank = line.find(' '), paren = line.find('(');
-    if (blank == std::string::npos || paren == std::string::npos || paren < blank) continue;
-    // strace pads the thread id with blanks.
-    size_t start = line.find_first_not_of(' ', blank);
-    std::string tid = line.substr(0, blank), call = line.substr(start, paren - start);
-    int n = ++counts[{tid, call}];
-    if (found.empty() && call == "write" && line.find("IAMRefreshToken") != std::string::npos &&
-        line.find("refresh-2") != std::string::npos) {
-      found.push_back({call, n});
-      saver = tid;
-    } else if (!found.empty() && tid == saver && call != "write" && found.size() < 3 &&
-               found.back().name != call) {
-      found.push_back({call, n});
-    }
-  }
-  return found;
-}
-
 // A token refresh killed at each write up to and including the one of the
 // host file, and at the sync and the rename of its save, or with those three
 // failing: the host file holds its old or its new bytes, a failure is
@@ -259,7 +228,7 @@ TEST_F(ProductFiles, RefreshKilledOrFailingInItsSaveLeavesTheOldOrTheNewBytes) {
   opts.env["https_proxy"] = opts.env["HTTPS_PROXY"] = "http://127.0.0.1:9";
   std::vector<std::string> calls = e2e::TraceCalls("write,fsync,rename", testsupport::PluginExecutable(),
                                                    kList, logs.Join("calls.log"), opts);
-  std::vector<CallAt> save = saveCalls(calls);
+  std::vector<e2e::CallAt> save = e2e::SaveCalls(calls, "refresh-2");
   std::string all;
   for (const auto& c : calls) all += c + "\n";
   ASSERT_EQ(save.size(), 3u) << all;
