@@ -32,7 +32,14 @@ set(SV_NOT_ON_WINDOWS
     e2e/host_files_test.cpp
     e2e/hostile_input_test.cpp
     e2e/no_color_test.cpp
-    e2e/trace_test.cpp)
+    e2e/trace_test.cpp
+    # strace fault injection, kills at system calls and POSIX file modes.
+    e2e/crash_safe_files_test.cpp
+    e2e/product_files_test.cpp
+    # The fault server speaks through POSIX sockets.
+    e2e/fault_test.cpp
+    # Loads the C library by its POSIX file name (libc.so.6).
+    unit/platform/shared_library_test.cpp)
 list(TRANSFORM SV_NOT_ON_WINDOWS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 
 file(GLOB_RECURSE SV_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*_test.cpp)

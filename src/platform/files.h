@@ -67,8 +67,10 @@ enum class WriteMode {
 // file gets permission 0600; a replaced one keeps its owner, group and
 // permission bits, and one this process may not write is refused as an
 // in-place write would be. A symlinked target is replaced at the end of the
-// link, so the link itself stays. Errors name the path given, never the
-// temporary file.
+// link, so the link itself stays; a link whose end is missing is an
+// IsNotExist error and nothing is created. Temporary files of the same name
+// that a killed save left behind are removed first. Errors name the path
+// given, never the temporary file.
 base::Err WriteFileAtomic(const std::string& path, std::string_view content,
                           WriteMode mode = WriteMode::kReplace);
 

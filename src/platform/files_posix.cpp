@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -47,19 +50,76 @@ base::Err writeAll(int fd, std::string_view content, const std::string& path) {
   return {};
 }
 
-// Opens a new, empty temporary file beside the target. O_EXCL guarantees the
-// file is ours and has never been visible with wider permissions. Failures
-// name the file the caller asked for: the temporary name means nothing to
-// the user.
+// Temporary files are named ".<target name>.tmp-" and 16 hex digits. Their
+// writer holds an exclusive flock on the file from the moment it exists until
+// it has been renamed into place or removed, so a temporary file whose lock
+// can be taken has no live writer: it is what a killed run left behind.
+std::string tempPrefix(const std::string& name) {
+  return "." + name + ".tmp-";
+}
+
+bool isTempName(const std::string& entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + 16 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < entry.size(); ++i) {
+    char c = entry[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files of this name that no live writer holds: the
+// leftovers of a run killed in the middle of a save. Only regular files of
+// this user are considered; one whose lock cannot be taken is in use.
+void removeStaleTemps(const std::string& dir, const std::string& name) {
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  DIR* d = ::fdopendir(dfd);
+  if (d == nullptr) {
+    ::close(dfd);
+    return;
+  }
+  const std::string prefix = tempPrefix(name);
+  std::vector<std::string> stale;
+  while (const struct dirent* e = ::readdir(d)) {
+    if (isTempName(e->d_name, prefix)) stale.emplace_back(e->d_name);
+  }
+  for (const std::string& entry : stale) {
+    int fd = ::openat(dfd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(dfd, entry.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
+// Opens a new, empty temporary file beside the target and takes its lock.
+// O_EXCL guarantees the file is ours and has never been visible with wider
+// permissions. Failures name the file the caller asked for: the temporary
+// name means nothing to the user.
 base::Result<std::string> createTemp(const std::string& dir, const std::string& name, int& fd,
                                      const std::string& shownPath) {
   // One generator per thread: a shared one would be a data race.
   thread_local std::mt19937_64 rng{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = fmt::format("{}/.{}.tmp-{:016x}", dir, name, rng());
+    std::string temp = fmt::format("{}/{}{:016x}", dir, tempPrefix(name), rng());
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-    if (fd >= 0) return temp;
-    if (errno != EEXIST) return fileError("open", shownPath, errno);
+    if (fd < 0) {
+      if (errno != EEXIST) return fileError("open", shownPath, errno);
+      continue;
+    }
+    // A file system without flock leaves the file unlocked; then no clean-up
+    // can lock it either, so none removes it.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A clean-up may have taken the lock between our create and our lock,
+    // and removed the name: start again with another.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return temp;
+    ::close(fd);
   }
   return fileError("open", shownPath, EEXIST);
 }
@@ -231,6 +291,9 @@ std::string ResolveSymlinks(const std::string& path) {
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode) {
   std::string target = ResolveSymlinks(path);
   std::string dir = parentDir(target);
+  // A link whose end is missing is not ours to complete: the user may have
+  // pointed it at a disk that is not mounted.
+  if (target != path && !PathExists(target)) return fileError("open", path, ENOENT);
   struct stat old;
   bool replacing = mode == WriteMode::kReplace && ::stat(target.c_str(), &old) == 0;
   if (replacing && S_ISDIR(old.st_mode)) return fileError("open", path, EISDIR);
@@ -242,6 +305,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     return fileError("open", path, errno);
   }
+  removeStaleTemps(dir, baseName(target));
   int fd = -1;
   base::Result<std::string> temp = createTemp(dir, baseName(target), fd, path);
   if (!temp.ok()) return temp.error();
@@ -258,12 +322,13 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   }
   err = writeAll(fd, content, path);
   if (!err && ::fsync(fd) != 0) err = fileError("sync", path, errno);
-  if (::close(fd) != 0 && !err) err = fileError("close", path, errno);
   if (!err) err = install(tempPath, target, mode, path);
-  if (err) {
-    ::unlink(tempPath.c_str());
-    return err;
-  }
+  if (err) ::unlink(tempPath.c_str());
+  // Closed only now: the lock it holds tells a clean-up that the temporary
+  // file is in use until it is in place. fsync has already reported any
+  // failure to store the content.
+  ::close(fd);
+  if (err) return err;
   syncDir(dir);
   return {};
 }

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +84,51 @@ TEST(Files, SymlinkedFileIsReplacedAtItsTarget) {
   EXPECT_EQ(ReadFile(tmp.Join("real/config.json")), "new");
   EXPECT_EQ(entries(tmp.Join("real")), std::vector<std::string>{"config.json"});
   EXPECT_EQ(platform::ResolveSymlinks(tmp.Join("home/config.json")), tmp.Join("home/../real/config.json"));
+}
+
+// A link whose end is missing is left as it is: nothing is created at its
+// target, whichever way the file is written.
+TEST(Files, DanglingSymlinkIsNeitherFollowedNorReplaced) {
+  TempDir tmp;
+  fs::create_directories(tmp.Join("real"));
+  fs::create_symlink("real/config.json", tmp.Join("config.json"));
+  for (platform::WriteMode mode : {platform::WriteMode::kReplace, platform::WriteMode::kCreateOnly}) {
+    base::Err err = platform::WriteFileAtomic(tmp.Join("config.json"), "{}", mode);
+    EXPECT_TRUE(platform::IsNotExist(err));
+    EXPECT_EQ(err.Message(), "open " + tmp.Join("config.json") + ": no such file or directory");
+  }
+  EXPECT_TRUE(fs::is_symlink(tmp.Join("config.json")));
+  EXPECT_TRUE(fs::is_empty(tmp.Join("real")));
+  EXPECT_EQ(entries(tmp.Path()), (std::vector<std::string>{"config.json", "real"}));
+}
+
+// A save clears away the temporary files of its own name that a killed
+// save left, and nothing else: not one a live writer still holds (its lock
+// is taken), not another file's, not a name of another shape.
+TEST(Files, SaveRemovesOnlyAbandonedTemporaryFilesOfItsOwnName) {
+  TempDir tmp;
+  const std::string abandoned = ".config.json.tmp-0123456789abcdef";
+  const std::string inUse = ".config.json.tmp-fedcba9876543210";
+  const std::vector<std::string> others = {".other.json.tmp-0123456789abcdef", ".config.json.tmp-0123",
+                                           ".config.json.tmp-0123456789ABCDEF",
+                                           "config.json.tmp-0123456789abcdef"};
+  for (const auto& name : others) WriteFile(tmp.Join(name), "x");
+  WriteFile(tmp.Join(abandoned), "half a fi");
+  WriteFile(tmp.Join(inUse), "being writ");
+  int held = ::open(tmp.Join(inUse).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_FALSE(platform::WriteFileAtomic(tmp.Join("config.json"), "{}"));
+  std::vector<std::string> want = others;
+  want.push_back("config.json");
+  want.push_back(inUse);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(entries(tmp.Path()), want);
+
+  ::close(held);
+  ASSERT_FALSE(platform::WriteFileAtomic(tmp.Join("config.json"), "{}"));
+  EXPECT_FALSE(fs::exists(tmp.Join(inUse)));
 }
 
 TEST(Files, CreateOnlyNeverReplaces) {
