@@ -192,20 +192,6 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-bool validHeaderValue(std::string_view v) {
-  for (unsigned char c : v) {
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  }
-  return true;
-}
-
-bool carriesCredentials(const Header& h) {
-  for (const auto& [name, values] : h) {
-    if (name == "Authorization" || strs::StartsWith(name, "X-Auth")) return true;
-  }
-  return false;
-}
-
 // Failures after the connection was made belong to the exchange; a time-out
 // before it, and every failure to reach or trust the server, to connecting.
 TransportError::Stage failureStage(CURLcode rc, bool connected) {
@@ -241,7 +227,7 @@ class curlTransport : public Transport {
         if (!IsTokenChar(c)) return base::NewError(fmt::format("invalid header field name \"{}\"", name));
       }
       for (const std::string& v : values) {
-        if (!validHeaderValue(v))
+        if (!ValidHeaderValue(v))
           return base::NewError(fmt::format("invalid header field value for \"{}\"", name));
       }
     }
@@ -320,7 +306,7 @@ class curlTransport : public Transport {
       set(CURLOPT_EXPECT_100_TIMEOUT_MS, std::min(secs, 2147483L) * 1000L);
     }
     if (options.Deadline.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.Deadline.count()));
-    if (options.FollowRedirects && !carriesCredentials(request.header)) {
+    if (options.FollowRedirects && !CarriesCredentials(request.header)) {
       set(CURLOPT_FOLLOWLOCATION, 1L);
       set(CURLOPT_MAXREDIRS, kMaxRedirects);
       if (set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_UNKNOWN_OPTION) {

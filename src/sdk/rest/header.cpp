@@ -37,4 +37,18 @@ void HeaderSet(Header& h, std::string_view name, std::string value) {
   h[CanonicalHeaderKey(name)] = {std::move(value)};
 }
 
+bool ValidHeaderValue(std::string_view v) {
+  for (unsigned char c : v) {
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  }
+  return true;
+}
+
+bool CarriesCredentials(const Header& h) {
+  for (const auto& [name, values] : h) {
+    if (name == "Authorization" || name.compare(0, 6, "X-Auth") == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace rest

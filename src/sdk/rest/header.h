@@ -23,4 +23,11 @@ std::string HeaderGet(const Header& h, std::string_view name);
 void HeaderAdd(Header& h, std::string_view name, std::string value);
 void HeaderSet(Header& h, std::string_view name, std::string value);
 
+// Whether a value may be sent as is: no control character but the tab.
+bool ValidHeaderValue(std::string_view v);
+
+// Whether the header carries credentials (Authorization or an X-Auth
+// header): such a request never follows a redirect to another listener.
+bool CarriesCredentials(const Header& h);
+
 }  // namespace rest

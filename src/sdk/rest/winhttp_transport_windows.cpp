@@ -52,20 +52,6 @@ std::string errorText(DWORD code) {
   return out;
 }
 
-bool validHeaderValue(std::string_view v) {
-  for (unsigned char c : v) {
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  }
-  return true;
-}
-
-bool carriesCredentials(const Header& h) {
-  for (const auto& [name, values] : h) {
-    if (name == "Authorization" || strs::StartsWith(name, "X-Auth")) return true;
-  }
-  return false;
-}
-
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return s;
@@ -186,7 +172,7 @@ class winhttpTransport : public Transport {
         if (!IsTokenChar(c)) return base::NewError(fmt::format("invalid header field name \"{}\"", name));
       }
       for (const std::string& v : values) {
-        if (!validHeaderValue(v))
+        if (!ValidHeaderValue(v))
           return base::NewError(fmt::format("invalid header field value for \"{}\"", name));
         headers += platform::Widen(name + ": " + v + "\r\n");
       }
@@ -223,7 +209,7 @@ class winhttpTransport : public Transport {
     if (!req) return base::Make<TransportError>(Stage::Connect, errorText(GetLastError()));
 
     // Credentialed requests never follow a redirect: a 3xx comes back as it is.
-    DWORD policy = options.FollowRedirects && !carriesCredentials(request.header)
+    DWORD policy = options.FollowRedirects && !CarriesCredentials(request.header)
                        ? WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS
                        : WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
