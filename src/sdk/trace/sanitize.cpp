@@ -17,6 +17,9 @@ namespace {
 struct rule {
   RE2 pattern;
   void (*rewrite)(std::string_view match, std::string& out);
+  // For a key and its value: a "value" followed by a colon may be the next
+  // key, paired with the text before it by a stray quote.
+  bool valueMayBeKey = false;
 };
 
 // Byte-wise matching: in UTF-8 mode a byte that is not valid UTF-8 matches no
@@ -73,7 +76,7 @@ const rule& jsonRule() {
 const rule& jsonStringRule() {
   static const rule r{
       RE2(R"re((?i)"([^"]*(password|token|apikey)[^"_]*)"\s*:\s*"(?:[^"\\]|\\.)*")re", bytewise()),
-      maskJSONValue};
+      maskJSONValue, true};
   return r;
 }
 
@@ -89,6 +92,25 @@ void apply(const rule& r, std::string& text) {
     if (out.empty()) out.reserve(text.size());
     const size_t start = static_cast<size_t>(match.data() - text.data());
     out.append(text, pos, start - pos);
+    if (r.valueMayBeKey) {
+      // In '"a token, "access_token": "secret"' the first quote pairs with the
+      // key's opening quote. When the value is itself a key of this rule,
+      // the match is left and the search goes on from the value's quote.
+      const std::string_view m(match.data(), match.size());
+      const size_t valueQuote = m.find('"', m.find('"', 1) + 1);
+      size_t after = start + m.size();
+      while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\r' ||
+                                     text[after] == '\n' || text[after] == '\f')) {
+        ++after;
+      }
+      re2::StringPiece next;
+      if (after < text.size() && text[after] == ':' &&
+          r.pattern.Match(whole, start + valueQuote, text.size(), RE2::ANCHOR_START, &next, 1)) {
+        out.append(text, start, valueQuote);
+        pos = start + valueQuote;
+        continue;
+      }
+    }
     r.rewrite(std::string_view(match.data(), match.size()), out);
     pos = start + match.size();
     if (match.empty()) break;

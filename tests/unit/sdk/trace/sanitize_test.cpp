@@ -41,6 +41,9 @@ TEST(Sanitize, MasksCredentials) {
       {"json key with blanks before its colon", "{\"access_token\" : \"s3cret\", \"n\":1}",
        R"({"access_token":")" + M + R"(", "n":1})"},
       {"json without a comma after the value", R"({"apikey":"k"})", R"({"apikey":")" + M + R"("})"},
+      {"a stray quote before a key", R"("a token, "access_token": "s3cret"})",
+       R"("a token, "access_token":")" + M + R"("})"},
+      {"a key after a key", R"({"token": "access_token": "s3cret"})", R"({"token":")" + M + R"("})"},
       {"non-string json value stays", R"({"token": 5, "x": "y"})", R"({"token": 5, "x": "y"})"},
       {"invalid UTF-8 inside a value is masked too",
        "token=ab\xff\xfe"
