@@ -57,6 +57,9 @@ const std::vector<Input>& inputs() {
       {"JSON values without commas", [] { return repeat("", "\"token\":\"v\" "); }},
       {"JSON members", [] { return repeat("{", "\"access_token\":\"v\",", "\"x\":1}"); }},
       {"nested JSON strings", [] { return repeat("", "{\"token\":\"{\\\"token\\\":\\\""); }},
+      {"JSON values that are keys", [] { return repeat("", "\"token\":\"token\":"); }},
+      {"JSON values that name a key", [] { return repeat("", "\"token\": \"token\", "); }},
+      {"stray quotes before keys", [] { return repeat("", "\"a token, \"access_token\": \"x\""); }},
       {"base64 run", [] { return base64Run(); }},
       {"bearer token of base64", [] { return "Authorization: Bearer " + base64Run(); }},
   };

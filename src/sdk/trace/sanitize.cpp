@@ -80,15 +80,36 @@ const rule& jsonStringRule() {
   return r;
 }
 
+// Whether a JSON string value could be a key of the JSON rules: it holds one
+// of their words. Most values do not, and for them the check below costs no
+// second search.
+bool holdsKeyWord(std::string_view value) {
+  static constexpr std::string_view words[] = {"password", "token", "apikey"};
+  for (size_t i = 0; i < value.size(); ++i) {
+    for (std::string_view word : words) {
+      if (value.size() - i < word.size()) continue;
+      size_t k = 0;
+      while (k < word.size() && (value[i + k] | 0x20) == word[k]) ++k;
+      if (k == word.size()) return true;
+    }
+  }
+  return false;
+}
+
 // Replaces every match, searching on from the end of the last one as a
 // global replacement does. No pattern matches an empty text.
 void apply(const rule& r, std::string& text) {
   if (!r.pattern.ok()) return;
   const re2::StringPiece whole(text);
   re2::StringPiece match;
+  // A match already found at `pos` by the check below, which a search from
+  // there would only find again.
+  bool found = false;
   size_t pos = 0;
   std::string out;
-  while (pos < text.size() && r.pattern.Match(whole, pos, text.size(), RE2::UNANCHORED, &match, 1)) {
+  while (pos < text.size() &&
+         (found || r.pattern.Match(whole, pos, text.size(), RE2::UNANCHORED, &match, 1))) {
+    found = false;
     if (out.empty()) out.reserve(text.size());
     const size_t start = static_cast<size_t>(match.data() - text.data());
     out.append(text, pos, start - pos);
@@ -104,10 +125,12 @@ void apply(const rule& r, std::string& text) {
         ++after;
       }
       re2::StringPiece next;
-      if (after < text.size() && text[after] == ':' &&
+      if (after < text.size() && text[after] == ':' && holdsKeyWord(m.substr(valueQuote)) &&
           r.pattern.Match(whole, start + valueQuote, text.size(), RE2::ANCHOR_START, &next, 1)) {
         out.append(text, start, valueQuote);
         pos = start + valueQuote;
+        match = next;
+        found = true;
         continue;
       }
     }

@@ -127,4 +127,23 @@ TEST(Sanitize, PathologicalTextsComeOutAsTheGlobalReplacementsMakeThem) {
   }
 }
 
+// Long runs of values that are, or name, keys: each value that is itself a
+// key is passed over once, and the text around them comes out whole.
+TEST(Sanitize, ChainsOfValuesThatAreKeys) {
+  const int n = 20000;
+  std::string keys, named, namedMasked, stray, strayMasked = "\"";
+  for (int i = 0; i < n; ++i) {
+    keys += R"("token":"token":)";
+    named += R"("token": "token", )";
+    namedMasked += R"("token":")" + M + R"(", )";
+    stray += R"("a token, "access_token": "x")";
+    strayMasked += R"(a token, "access_token":")" + M + "\"";
+  }
+  // Every value but the last is a key; the last is masked, and the JSON
+  // rule's value then runs to the last quote of the text.
+  EXPECT_EQ(trace::Sanitize(keys), R"("token":")" + M + R"(":)");
+  EXPECT_EQ(trace::Sanitize(named), namedMasked);
+  EXPECT_EQ(trace::Sanitize(stray), strayMasked);
+}
+
 }  // namespace
