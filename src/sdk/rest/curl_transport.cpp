@@ -215,22 +215,7 @@ class curlTransport : public Transport {
   }
 
   base::Result<Response> RoundTrip(const HTTPRequest& request, const RoundTripOptions& options) override {
-    base::Result<url::URL> parsed = url::Parse(request.URL);
-    if (!parsed.ok()) return parsed.error();
-    const url::URL& u = parsed.value();
-    if (u.Scheme != "http" && u.Scheme != "https") {
-      return base::NewError(fmt::format("unsupported protocol scheme \"{}\"", u.Scheme));
-    }
-    if (u.Host.empty()) return base::NewError("no host in request URL");
-    for (const auto& [name, values] : request.header) {
-      for (unsigned char c : name) {
-        if (!IsTokenChar(c)) return base::NewError(fmt::format("invalid header field name \"{}\"", name));
-      }
-      for (const std::string& v : values) {
-        if (!ValidHeaderValue(v))
-          return base::NewError(fmt::format("invalid header field value for \"{}\"", name));
-      }
-    }
+    if (base::Result<url::URL> checked = CheckRequest(request); !checked.ok()) return checked.error();
     std::string bundle = options_.CABundle;
     if (bundle.empty()) bundle = platform::Getenv("CKX_CA_BUNDLE");
     base::Result<TrustStore> trust =

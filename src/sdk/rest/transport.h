@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/url.h"
 #include "sdk/rest/header.h"
 
 namespace rest {
@@ -64,6 +65,11 @@ struct Response {
   // kMaxBodyBytes); Body then holds what arrived.
   base::Err BodyError;
 };
+
+// What every transport refuses before it sends anything: a URL that does not
+// parse, a scheme other than http and https, no host, a header name or value
+// that may not be sent. Returns the parsed URL.
+base::Result<url::URL> CheckRequest(const HTTPRequest& request);
 
 class Transport {
  public:

@@ -159,23 +159,12 @@ class winhttpTransport : public Transport {
     using Stage = TransportError::Stage;
     using clock = std::chrono::steady_clock;
     clock::time_point start = clock::now();
-    base::Result<url::URL> parsed = url::Parse(request.URL);
+    base::Result<url::URL> parsed = CheckRequest(request);
     if (!parsed.ok()) return parsed.error();
     const url::URL& u = parsed.value();
-    if (u.Scheme != "http" && u.Scheme != "https") {
-      return base::NewError(fmt::format("unsupported protocol scheme \"{}\"", u.Scheme));
-    }
-    if (u.Host.empty()) return base::NewError("no host in request URL");
     std::wstring headers;
     for (const auto& [name, values] : request.header) {
-      for (unsigned char c : name) {
-        if (!IsTokenChar(c)) return base::NewError(fmt::format("invalid header field name \"{}\"", name));
-      }
-      for (const std::string& v : values) {
-        if (!ValidHeaderValue(v))
-          return base::NewError(fmt::format("invalid header field value for \"{}\"", name));
-        headers += platform::Widen(name + ": " + v + "\r\n");
-      }
+      for (const std::string& v : values) headers += platform::Widen(name + ": " + v + "\r\n");
     }
 
     internet session(openSession(u));
