@@ -22,10 +22,6 @@ namespace rest {
 
 namespace {
 
-constexpr size_t kMaxHeaderBytes = 1u << 20;
-constexpr long kMaxRedirects = 5;
-constexpr size_t kBodyStep = 1u << 20;
-
 // The few libcurl functions the transport calls, resolved once.
 struct curlAPI {
   CURLcode (*global_init)(long);
@@ -98,19 +94,6 @@ struct transfer {
   std::string lastHeader;
 };
 
-bool isDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A Content-Length value as a number; nothing when it is no whole number
-// or too large for one.
-std::optional<uint64_t> contentLength(std::string_view value) {
-  uint64_t n = 0;
-  auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-  if (ec != std::errc() || p != value.data() + value.size()) return std::nullopt;
-  return n;
-}
-
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<transfer*>(user);
   size_t n = size * count;
@@ -161,12 +144,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   std::string name = CanonicalHeaderKey(line.substr(0, colon));
   std::string value = strs::TrimSpace(line.substr(colon + 1));
   if (name == "Content-Length") {
-    // A run of digits too long for a number announces too much as well;
-    // other malformed values are libcurl's to refuse.
-    std::optional<uint64_t> length = contentLength(value);
-    if (length && *length <= kMaxBodyBytes) {
+    // Other malformed values are libcurl's to refuse.
+    std::optional<size_t> length = AnnouncedBodySize(value);
+    if (length) {
       t->announced = *length;
-    } else if (length || isDigits(value)) {
+    } else {
       t->tooLargeAnnounced = true;
     }
   }
@@ -178,17 +160,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<transfer*>(user);
   size_t n = size * count;
-  std::string& body = t->resp.Body;
-  if (body.size() + n > kMaxBodyBytes) {
+  if (!AppendBody(t->resp.Body, std::string_view(data, n))) {
     t->bodyTooLarge = true;
     return 0;
   }
-  if (body.size() + n > body.capacity() && body.size() + n > kBodyStep) {
-    // Past the first MiB the buffer goes to the limit at once: the steps of
-    // a doubling series would each stay with the allocator.
-    body.reserve(kMaxBodyBytes);
-  }
-  body.append(data, n);
   return n;
 }
 
@@ -293,7 +268,7 @@ class curlTransport : public Transport {
     if (options.Deadline.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.Deadline.count()));
     if (options.FollowRedirects && !CarriesCredentials(request.header)) {
       set(CURLOPT_FOLLOWLOCATION, 1L);
-      set(CURLOPT_MAXREDIRS, kMaxRedirects);
+      set(CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
       if (set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_UNKNOWN_OPTION) {
         set(CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
       }
@@ -338,7 +313,7 @@ class curlTransport : public Transport {
     }
     t.resp.StatusCode = code > 0 ? static_cast<int>(code) : t.resp.StatusCode;
     if (t.bodyTooLarge) {
-      t.resp.BodyError = base::NewError(fmt::format("response body larger than {} MiB", kMaxBodyBytes >> 20));
+      t.resp.BodyError = base::NewError(BodyTooLargeText());
     } else if (rc != CURLE_OK) {
       // The head came, the rest of the exchange broke off.
       t.resp.BodyError = base::Make<TransportError>(TransportError::Stage::Exchange, why);

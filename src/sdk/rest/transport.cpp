@@ -1,5 +1,9 @@
 #include "sdk/rest/transport.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
 #include <fmt/format.h>
 
 namespace rest {
@@ -22,6 +26,31 @@ base::Result<url::URL> CheckRequest(const HTTPRequest& request) {
     }
   }
   return parsed;
+}
+
+std::optional<size_t> AnnouncedBodySize(std::string_view contentLength) {
+  if (contentLength.empty() ||
+      !std::all_of(contentLength.begin(), contentLength.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return size_t{0};
+  }
+  uint64_t n = 0;
+  auto [p, ec] = std::from_chars(contentLength.data(), contentLength.data() + contentLength.size(), n);
+  if (ec != std::errc() || n > kMaxBodyBytes) return std::nullopt;
+  return static_cast<size_t>(n);
+}
+
+bool AppendBody(std::string& body, std::string_view piece) {
+  constexpr size_t kStep = 1u << 20;
+  if (body.size() + piece.size() > kMaxBodyBytes) return false;
+  if (body.size() + piece.size() > body.capacity() && body.size() + piece.size() > kStep) {
+    body.reserve(kMaxBodyBytes);
+  }
+  body.append(piece);
+  return true;
+}
+
+std::string BodyTooLargeText() {
+  return fmt::format("response body larger than {} MiB", kMaxBodyBytes >> 20);
 }
 
 }  // namespace rest

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "base/url.h"
@@ -15,6 +17,10 @@ namespace rest {
 
 // The most reply body a transport buffers; a larger body is a read error.
 constexpr size_t kMaxBodyBytes = 16u << 20;
+// The most reply head a transport reads; a larger head is refused.
+constexpr size_t kMaxHeaderBytes = 1u << 20;
+// The most redirects a request that may follow them follows.
+constexpr int kMaxRedirects = 5;
 
 // A request ready to send: what Request::Build makes.
 struct HTTPRequest {
@@ -70,6 +76,21 @@ struct Response {
 // parse, a scheme other than http and https, no host, a header name or value
 // that may not be sent. Returns the parsed URL.
 base::Result<url::URL> CheckRequest(const HTTPRequest& request);
+
+// What a reply's Content-Length value means for the body buffer: the length
+// to reserve, 0 for a value that is no number, or nothing when the body it
+// announces is over kMaxBodyBytes (a run of digits too long for a number
+// included). Such a body is refused before a byte of it is read.
+std::optional<size_t> AnnouncedBodySize(std::string_view contentLength);
+
+// Appends a piece of a reply body; false, with nothing appended, when the
+// body would pass kMaxBodyBytes. Past the first MiB the buffer goes to the
+// limit at once: the steps of a doubling series would each stay with the
+// allocator.
+bool AppendBody(std::string& body, std::string_view piece);
+
+// The text of the body error for a body over kMaxBodyBytes.
+std::string BodyTooLargeText();
 
 class Transport {
  public:

@@ -21,9 +21,6 @@ namespace rest {
 
 namespace {
 
-constexpr size_t kMaxHeaderBytes = 1u << 20;
-constexpr DWORD kMaxRedirects = 5;
-
 class internet {
  public:
   explicit internet(HINTERNET h) : h_(h) {}
@@ -202,7 +199,7 @@ class winhttpTransport : public Transport {
                        ? WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS
                        : WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-    DWORD maxRedirects = kMaxRedirects;
+    DWORD maxRedirects = static_cast<DWORD>(kMaxRedirects);
     WinHttpSetOption(req.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &maxRedirects,
                      sizeof maxRedirects);
     DWORD maxHead = kMaxHeaderBytes;
@@ -245,25 +242,46 @@ class winhttpTransport : public Transport {
     resp.StatusCode = static_cast<int>(status);
     if (request.Method == "HEAD") return resp;
 
+    // A body announced over the limit is refused before a byte of it is read;
+    // a known length is reserved exactly.
+    size_t announced = 0;
+    if (auto it = resp.header.find("Content-Length"); it != resp.header.end()) {
+      for (const std::string& length : it->second) {
+        std::optional<size_t> size = AnnouncedBodySize(length);
+        if (!size) {
+          resp.BodyError = base::NewError(BodyTooLargeText());
+          return resp;
+        }
+        announced = *size;
+      }
+    }
+    resp.Body.reserve(announced);
     char buf[16384];
     for (;;) {
+      // The head came; what breaks off from here on breaks the exchange.
       if (options.Deadline.count() > 0 && clock::now() - start > options.Deadline) {
-        resp.BodyError = base::NewError("the reply did not arrive in time");
+        resp.BodyError = base::Make<TransportError>(Stage::Exchange, "the reply did not arrive in time");
         break;
       }
       int left = limit();
       WinHttpSetTimeouts(session.get(), left, left, left, left);
       DWORD n = 0;
       if (!WinHttpReadData(req.get(), buf, sizeof buf, &n)) {
-        resp.BodyError = base::NewError(errorText(GetLastError()));
+        resp.BodyError = base::Make<TransportError>(Stage::Exchange, errorText(GetLastError()));
         break;
       }
-      if (n == 0) break;
-      if (resp.Body.size() + n > kMaxBodyBytes) {
-        resp.BodyError = base::NewError(fmt::format("response body larger than {} MiB", kMaxBodyBytes >> 20));
+      if (n == 0) {
+        // The connection closed before the announced length arrived.
+        if (resp.Body.size() < announced) {
+          resp.BodyError =
+              base::Make<TransportError>(Stage::Exchange, "the reply ended before its announced length");
+        }
         break;
       }
-      resp.Body.append(buf, n);
+      if (!AppendBody(resp.Body, std::string_view(buf, n))) {
+        resp.BodyError = base::NewError(BodyTooLargeText());
+        break;
+      }
     }
     return resp;
   }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -396,6 +397,31 @@ TEST(RestTransport, BadRepliesEndInErrors) {
       EXPECT_EQ(item.A, 3);
     }
   }
+}
+
+// Both transports read the announced length and grow the body through
+// these two.
+TEST(RestTransport, BodyLimits) {
+  const std::pair<const char*, std::optional<size_t>> lengths[] = {
+      {"0", 0},
+      {"42", 42},
+      {"16777216", rest::kMaxBodyBytes},
+      {"16777217", std::nullopt},
+      {"99999999999999999999999999", std::nullopt},  // too long for any number
+      {"", 0},
+      {"-1", 0},
+      {"12abc", 0},
+      {"0x10", 0},
+  };
+  for (const auto& [value, want] : lengths) EXPECT_EQ(rest::AnnouncedBodySize(value), want) << value;
+
+  std::string body;
+  const std::string piece(1u << 20, 'x');
+  for (size_t i = 0; i < rest::kMaxBodyBytes / piece.size(); ++i) ASSERT_TRUE(rest::AppendBody(body, piece));
+  EXPECT_EQ(body.size(), rest::kMaxBodyBytes);
+  EXPECT_FALSE(rest::AppendBody(body, "y"));
+  EXPECT_EQ(body.size(), rest::kMaxBodyBytes);
+  EXPECT_TRUE(rest::AppendBody(body, ""));
 }
 
 TEST(RestTransport, HugeReplyHeadIsAnError) {
