@@ -55,6 +55,7 @@ file(GLOB_RECURSE SV_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e
 list(REMOVE_ITEM SV_E2E_TESTS ${SV_NOT_ON_WINDOWS})
 add_executable(sv_e2e_tests ${SV_E2E_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/support/test_support.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/support/process_windows.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/support/secret_scan.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/support/loopback_windows.cpp)
 target_include_directories(sv_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sv_e2e_tests PRIVATE sv_core PkgConfig::HTTPLIB GTest::gtest GTest::gmock GTest::gtest_main)

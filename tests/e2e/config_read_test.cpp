@@ -141,6 +141,26 @@ TEST_F(ConfigCommands, ListShowsNothingFoundOneRecordOrAColumnTable) {
   }
 }
 
+// Japanese headings are two columns wide per character; every row lines up
+// under them on every platform.
+TEST_F(ConfigCommands, AJapaneseTableKeepsItsColumns) {
+  WriteHostFile(kToken, "ja_JP");
+  e2e::FakeConfigAPI server;
+  server.Answer(path(kHalves[0], "getConfigs"), {200, "[" + kConfigA + "," + kConfigB + "]"});
+  auto r = RunOn(server, {kHalves[0].word, "config", "list", "--cluster", "c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "構成をリストしています...\n\nOK\n"
+      "インスタンス名   インスタンス ID   CRN     エージェントの名前空間   プライベート・エンドポイント   "
+      "検出されたエージェント   \n"
+      "  inst-a         id-a              crn:a   ns-a                     true                           "
+      "false   \n"
+      "inst-b                                                              false                          "
+      "true   \n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(ConfigCommands, ShowPrintsTheRecordOrNothingFound) {
   const std::pair<std::string, std::string> cases[] = {
       {kConfigA, "OK\n" + kDetailA},

@@ -45,12 +45,13 @@ class ConfigCommands : public PluginRun {
   void SetUp() override { WriteHostFile(kToken); }
 
   // A logged-in host file holding this access token and the canary refresh
-  // token and account.
-  void WriteHostFile(const std::string& accessToken) {
+  // token and account, in this language.
+  void WriteHostFile(const std::string& accessToken, const std::string& locale = "en_US") {
     testsupport::WriteFile(home.Join(".nimbracloud/config.json"),
                            R"({"IAMToken": ")" + accessToken + R"(", "IAMRefreshToken": ")" + kRefreshToken +
                                R"(", "Account": {"GUID": ")" + kAccountID + R"(", "Name": "Team"},)" +
-                               R"( "Region": "us-south", "RegionID": "us-south", "Locale": "en_US"})");
+                               R"( "Region": "us-south", "RegionID": "us-south", "Locale": ")" + locale +
+                               "\"}");
   }
 
   // A run with these environment entries. The built-in service addresses

@@ -57,14 +57,17 @@ TEST(I18nEndToEnd, HelpPageSpeaksTheChosenLanguage) {
   struct Case {
     std::string hostLocale, lang;
     Words words;
+    bool systemDecides;  // whether LANG chooses the language
   };
   const Case cases[] = {
-      {"fr_FR", "de_DE.UTF-8", french},  // the host's setting wins over the system
-      {"", "pt_PT.UTF-8", brazilian},    // no such catalog: the language decides
-      {"", "C", english},
-      {"sv_SE", "ja_JP.UTF-8", japanese},  // a host locale with no catalog leaves it to the system
+      {"fr_FR", "de_DE.UTF-8", french, false},  // the host's setting wins over the system
+      {"ja_JP", "C", japanese, false},
+      {"", "pt_PT.UTF-8", brazilian, true},  // no such catalog: the language decides
+      {"", "C", english, true},
+      {"sv_SE", "ja_JP.UTF-8", japanese, true},  // a host locale with no catalog leaves it to the system
   };
   for (const Case& c : cases) {
+    if (c.systemDecides && !testsupport::LanguageFromEnvironment()) continue;
     SCOPED_TRACE(c.hostLocale + " / " + c.lang);
     ProcessResult r = runSv({"help"}, c.hostLocale, c.lang);
     EXPECT_EQ(r.status, 0) << r.err;

@@ -30,11 +30,20 @@ struct RunOptions {
   bool scanSecrets = true;
 };
 
-// Runs the executable and collects its exit status and output.
+// Runs the executable and collects its exit status and output. A run of
+// the plug-in executable is scanned for canary secrets (secret_scan.h).
 ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
                          const RunOptions& opts = {});
 
+// The run itself, without the canaries; one per platform.
+ProcessResult RunChildProcess(const std::string& exe, const std::vector<std::string>& args,
+                              const RunOptions& opts);
+
 // The plug-in executable under test.
 std::string PluginExecutable();
+
+// Whether a child takes the system's language from LANG; on Windows it comes
+// from the user's regional settings instead.
+bool LanguageFromEnvironment();
 
 }  // namespace testsupport

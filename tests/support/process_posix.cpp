@@ -11,7 +11,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "support/secret_scan.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -26,10 +25,8 @@ std::string PluginExecutable() {
 #endif
 }
 
-namespace {
-
-ProcessResult runProcess(const std::string& exe, const std::vector<std::string>& args,
-                         const RunOptions& opts) {
+ProcessResult RunChildProcess(const std::string& exe, const std::vector<std::string>& args,
+                              const RunOptions& opts) {
   std::map<std::string, std::string> env;
   if (opts.inheritEnv) {
     for (char** e = environ; *e; ++e) {
@@ -138,17 +135,8 @@ ProcessResult runProcess(const std::string& exe, const std::vector<std::string>&
   return r;
 }
 
-}  // namespace
-
-ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
-                         const RunOptions& opts) {
-  if (exe != PluginExecutable() || !opts.scanSecrets) return runProcess(exe, args, opts);
-  TempDir traceDir;
-  RunOptions planted = opts;
-  std::optional<std::string> traceFile = PlantCanaries(planted, traceDir.Join("trace.log"));
-  ProcessResult r = runProcess(exe, args, planted);
-  ScanForCanaries(r, traceFile);
-  return r;
+bool LanguageFromEnvironment() {
+  return true;
 }
 
 }  // namespace testsupport

@@ -51,8 +51,8 @@ std::string PluginExecutable() {
 #endif
 }
 
-ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
-                         const RunOptions& opts) {
+ProcessResult RunChildProcess(const std::string& exe, const std::vector<std::string>& args,
+                              const RunOptions& opts) {
   std::map<std::string, std::string> env;
   wchar_t* block = GetEnvironmentStringsW();
   for (const wchar_t* e = block; *e; e += wcslen(e) + 1) {
@@ -135,6 +135,10 @@ ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>&
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   return r;
+}
+
+bool LanguageFromEnvironment() {
+  return false;
 }
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #include "support/secret_scan.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "support/process.h"
@@ -55,7 +57,7 @@ std::string percentEncode(const std::string& value, bool upper) {
   return out;
 }
 
-std::string jwt(long expiry) {
+std::string jwt(int64_t expiry) {
   return "Bearer " + base64(R"({"alg":"none","typ":"JWT"})", true) + "." +
          base64(R"({"iam_id":"IBMid-e2e","exp":)" + std::to_string(expiry) + R"(,"iat":946684800})", true) +
          "." + kAccessSignature;
@@ -140,6 +142,17 @@ void ScanForCanaries(const ProcessResult& r, const std::optional<std::string>& t
                   << r.err << "\n--- trace:\n"
                   << trace;
   }
+}
+
+ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args,
+                         const RunOptions& opts) {
+  if (exe != PluginExecutable() || !opts.scanSecrets) return RunChildProcess(exe, args, opts);
+  TempDir traceDir;
+  RunOptions planted = opts;
+  std::optional<std::string> traceFile = PlantCanaries(planted, traceDir.Join("trace.log"));
+  ProcessResult r = RunChildProcess(exe, args, planted);
+  ScanForCanaries(r, traceFile);
+  return r;
 }
 
 }  // namespace testsupport

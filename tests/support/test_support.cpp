@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <random>
 
 // The POSIX calls the helpers use, made of the C library's own.
@@ -25,12 +27,16 @@ char* mkdtemp(char* tmpl) {
   return nullptr;
 }
 
+// The program reads the process environment, where a variable may be set
+// and empty; the C library's copy cannot hold an empty one, and follows.
 int setenv(const char* name, const char* value, int) {
-  return _putenv_s(name, value);
+  _putenv_s(name, value);
+  return SetEnvironmentVariableA(name, value) ? 0 : -1;
 }
 
 int unsetenv(const char* name) {
-  return _putenv_s(name, "");
+  _putenv_s(name, "");
+  return SetEnvironmentVariableA(name, nullptr) ? 0 : -1;
 }
 
 }  // namespace

@@ -247,12 +247,12 @@ class winhttpTransport : public Transport {
     size_t announced = 0;
     if (auto it = resp.header.find("Content-Length"); it != resp.header.end()) {
       for (const std::string& length : it->second) {
-        std::optional<size_t> size = AnnouncedBodySize(length);
-        if (!size) {
+        std::optional<size_t> bytes = AnnouncedBodySize(length);
+        if (!bytes) {
           resp.BodyError = base::NewError(BodyTooLargeText());
           return resp;
         }
-        announced = *size;
+        announced = *bytes;
       }
     }
     resp.Body.reserve(announced);

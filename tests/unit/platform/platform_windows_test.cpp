@@ -75,19 +75,53 @@ TEST(PlatformWindowsTest, MakesNestedDirectoriesAndStopsAtAFile) {
   EXPECT_TRUE(platform::MakeDirs(dir.Join("file\\sub")));
 }
 
-// The access list of a new file names the current user alone.
+// Whether the tests run under Wine, which keeps no access list of its own:
+// it makes one from the Unix mode of the file, and always lets the local
+// system account in.
+bool underWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The access list of a new file or directory names the current user alone.
 TEST(PlatformWindowsTest, NewFilesGrantTheOwnerAlone) {
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  std::vector<char> user(4096);
+  DWORD size = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size));
+  CloseHandle(token);
+  PSID self = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  std::vector<char> systemSid(SECURITY_MAX_SID_SIZE);
+  DWORD sidSize = static_cast<DWORD>(systemSid.size());
+  ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, systemSid.data(), &sidSize));
+
   TempDir dir;
-  std::string file = dir.Join("secret.json");
-  ASSERT_FALSE(platform::WriteFileAtomic(file, "x"));
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  ASSERT_EQ(GetNamedSecurityInfoW(platform::Widen(file).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                  nullptr, nullptr, &dacl, nullptr, &sd),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  ASSERT_NE(dacl, nullptr);
-  EXPECT_EQ(dacl->AceCount, 1);
-  LocalFree(sd);
+  ASSERT_FALSE(platform::WriteFileAtomic(dir.Join("secret.json"), "x"));
+  ASSERT_FALSE(platform::MakeDirs(dir.Join("private")));
+  for (const char* name : {"secret.json", "private"}) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(platform::Widen(dir.Join(name)).c_str(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &sd),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr);
+    bool selfSeen = false;
+    for (WORD i = 0; i < dacl->AceCount; ++i) {
+      ACE_HEADER* ace = nullptr;
+      ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+      ASSERT_EQ(ace->AceType, ACCESS_ALLOWED_ACE_TYPE) << name;
+      PSID sid = &reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+      if (EqualSid(sid, self)) {
+        selfSeen = true;
+      } else {
+        EXPECT_TRUE(underWine() && EqualSid(sid, systemSid.data()))
+            << name << ": entry " << i << " names another";
+      }
+    }
+    EXPECT_TRUE(selfSeen) << name;
+    LocalFree(sd);
+  }
 }
 
 // Writers replace the file while a reader reads it over and over: every read

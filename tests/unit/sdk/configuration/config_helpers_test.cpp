@@ -17,6 +17,10 @@ struct Env {
   ScopedEnv nh{"NIMBRACLOUD_HOME", nullptr};
   ScopedEnv vh{"VELMORA_HOME", nullptr};
   ScopedEnv home{"HOME", nullptr};
+  // Where Windows takes the home directory from.
+  ScopedEnv drive{"HOMEDRIVE", nullptr};
+  ScopedEnv path{"HOMEPATH", nullptr};
+  ScopedEnv profile{"USERPROFILE", nullptr};
 };
 
 TEST(ConfigDirs, HomeOverridesAndFallbacks) {
@@ -31,14 +35,17 @@ TEST(ConfigDirs, HomeOverridesAndFallbacks) {
   };
   const std::string home = tmp.Join("home");
   const std::string other = tmp.Join("other");
+  auto join = [](const std::string& dir, const char* name) {
+    return (std::filesystem::path(dir) / name).string();
+  };
   testsupport::WriteFile(other + "/.nimbracloud", "a file counts as well");
   const Case cases[] = {
-      {"neither directory exists", nullptr, nullptr, nullptr, false, home + "/.velmora"},
-      {".nimbracloud exists", nullptr, nullptr, nullptr, true, home + "/.nimbracloud"},
+      {"neither directory exists", nullptr, nullptr, nullptr, false, join(home, ".velmora")},
+      {".nimbracloud exists", nullptr, nullptr, nullptr, true, join(home, ".nimbracloud")},
       {"config home wins over .nimbracloud", "/cfg", nullptr, nullptr, true, "/cfg"},
-      {"NIMBRACLOUD_HOME first", nullptr, "/nh", "/vh", false, "/nh/.velmora"},
-      {"VELMORA_HOME second", nullptr, "", "/vh", false, "/vh/.velmora"},
-      {".nimbracloud as a file", nullptr, other.c_str(), nullptr, false, other + "/.nimbracloud"},
+      {"NIMBRACLOUD_HOME first", nullptr, "/nh", "/vh", false, join("/nh", ".velmora")},
+      {"VELMORA_HOME second", nullptr, "", "/vh", false, join("/vh", ".velmora")},
+      {".nimbracloud as a file", nullptr, other.c_str(), nullptr, false, join(other, ".nimbracloud")},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(home);
@@ -46,6 +53,7 @@ TEST(ConfigDirs, HomeOverridesAndFallbacks) {
     if (c.nimbracloudDirExists) std::filesystem::create_directories(home + "/.nimbracloud");
     Env clean;
     ScopedEnv h("HOME", home.c_str());
+    ScopedEnv p("USERPROFILE", home.c_str());
     ScopedEnv ch("NIMBRACLOUD_CONFIG_HOME", c.configHome);
     ScopedEnv nh("NIMBRACLOUD_HOME", c.nimbraHome);
     ScopedEnv vh("VELMORA_HOME", c.velmoraHome);
@@ -56,10 +64,12 @@ TEST(ConfigDirs, HomeOverridesAndFallbacks) {
 TEST(ConfigDirs, FilesAndPluginDirectoriesLiveInTheConfigDir) {
   Env clean;
   ScopedEnv ch("NIMBRACLOUD_CONFIG_HOME", "/cfg");
-  EXPECT_EQ(confighelpers::ConfigFilePath(), "/cfg/config.json");
-  EXPECT_EQ(confighelpers::CFConfigFilePath(), "/cfg/.cf/config.json");
-  EXPECT_EQ(confighelpers::PluginRepoDir(), "/cfg/plugins");
-  EXPECT_EQ(confighelpers::PluginDir("scrutor-service"), "/cfg/plugins/scrutor-service");
+  // Joined with the system's separator.
+  const std::filesystem::path cfg("/cfg");
+  EXPECT_EQ(confighelpers::ConfigFilePath(), (cfg / "config.json").string());
+  EXPECT_EQ(confighelpers::CFConfigFilePath(), (cfg / ".cf" / "config.json").string());
+  EXPECT_EQ(confighelpers::PluginRepoDir(), (cfg / "plugins").string());
+  EXPECT_EQ(confighelpers::PluginDir("scrutor-service"), (cfg / "plugins" / "scrutor-service").string());
 }
 
 }  // namespace
