@@ -79,6 +79,40 @@ bool moveWithRetry(const std::wstring& from, const std::wstring& to, DWORD flags
   }
 }
 
+// Temporary files are named ".<target name>.tmp-" and 16 hex digits. A
+// writer holds its temporary file open without sharing until it is written
+// and synced, and renames it into place a moment later; one that has not
+// been written to for ten minutes and can be deleted is what a killed run
+// left behind.
+bool isTempName(const std::wstring& entry, const std::wstring& prefix) {
+  if (entry.size() != prefix.size() + 16 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < entry.size(); ++i) {
+    wchar_t c = entry[i];
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+  }
+  return true;
+}
+
+void removeStaleTemps(const std::string& dir, const std::string& name) {
+  constexpr uint64_t kStale = 10ull * 60 * 10'000'000;  // ten minutes in 100 ns units
+  const std::wstring prefix = Widen("." + name + ".tmp-");
+  const std::wstring wdir = Widen(dir) + L"\\";
+  auto ticks = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW((wdir + prefix + L"*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (!isTempName(found.cFileName, prefix)) continue;
+    if (ticks(now) < ticks(found.ftLastWriteTime) + kStale) continue;
+    DeleteFileW((wdir + found.cFileName).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
 
 bool PathExists(const std::string& path) {
@@ -172,6 +206,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   // A file its owner made read-only is not ours to replace.
   if (replacing && (attrs & FILE_ATTRIBUTE_READONLY)) return fileError("open", path, ERROR_ACCESS_DENIED);
 
+  removeStaleTemps(dir, baseName(target));
   // A new temporary file beside the target, owner-only from the moment it
   // exists; CREATE_NEW guarantees it is ours.
   OwnerOnly security(false);

@@ -6,6 +6,7 @@
 #include <aclapi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -122,6 +123,48 @@ TEST(PlatformWindowsTest, NewFilesGrantTheOwnerAlone) {
     EXPECT_TRUE(selfSeen) << name;
     LocalFree(sd);
   }
+}
+
+// A save removes the temporary files a killed save left beside its file,
+// and none that a writer may still be using.
+TEST(PlatformWindowsTest, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+  TempDir dir;
+  auto make = [&](const std::string& name, bool old) {
+    std::wstring path = platform::Widen(dir.Join(name));
+    HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << name;
+    if (old) {
+      FILETIME now;
+      GetSystemTimeAsFileTime(&now);
+      ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+      t.QuadPart -= 3600ull * 10'000'000;  // an hour ago
+      FILETIME then{t.LowPart, t.HighPart};
+      EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+    }
+    CloseHandle(h);
+    return path;
+  };
+  make(".config.json.tmp-0123456789abcdef", true);                      // left by a killed save
+  make(".config.json.tmp-fedcba9876543210", false);                     // a save that is still running
+  std::wstring held = make(".config.json.tmp-00000000000000aa", true);  // old, but open
+  make(".other.json.tmp-0123456789abcdef", true);                       // another file's
+  make(".config.json.tmp-0123456789", true);                            // not a name a save makes
+  HANDLE open =
+      CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+
+  ASSERT_FALSE(platform::WriteFileAtomic(dir.Join("config.json"), "{}"));
+  CloseHandle(open);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(platform::Narrow(e.path().filename().wstring()));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{".config.json.tmp-00000000000000aa", ".config.json.tmp-0123456789",
+                                      ".config.json.tmp-fedcba9876543210", ".other.json.tmp-0123456789abcdef",
+                                      "config.json"}));
 }
 
 // Writers replace the file while a reader reads it over and over: every read
