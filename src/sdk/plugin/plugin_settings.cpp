@@ -12,12 +12,17 @@
 
 namespace pluginsettings {
 
+std::string EnvName(std::string_view name) {
+  return "CKX_" + strs::ToUpper(strs::ReplaceAll(name, "-", "_"));
+}
+
 std::string Lookup(const std::string& name, const std::string& fallback, pluginconfig::PluginConfig& config) {
-  std::string env = "CKX_" + strs::ToUpper(strs::ReplaceAll(name, "-", "_"));
-  if (std::optional<std::string> value = platform::LookupEnv(env)) return *value;
+  if (std::optional<std::string> value = platform::LookupEnv(EnvName(name))) return *value;
   std::optional<nlohmann::json> stored = config.Get(name);
   if (!stored) return fallback;
   if (std::optional<std::string> text = pluginconfig::ToText(*stored)) return *text;
+  // Lists and objects have no plain rendering; their JSON text is the most
+  // faithful one.
   return jsontext::Marshal(*stored);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pluginconfig {
 class PluginConfig;
@@ -14,6 +15,10 @@ class PluginConfig;
 
 namespace pluginsettings {
 
+// The environment variable of a setting: "ca-bundle" -> "CKX_CA_BUNDLE".
+std::string EnvName(std::string_view name);
+// A setting's text: its environment variable, else the settings file (lists
+// and objects as their JSON text), else the fallback.
 std::string Lookup(const std::string& name, const std::string& fallback, pluginconfig::PluginConfig& config);
 
 // "ca-bundle": a file of PEM certificates to trust instead of the system's;
