@@ -13,6 +13,8 @@
 
 #include <random>
 
+#include "platform/wide_windows.h"
+
 // The POSIX calls the helpers use, made of the C library's own.
 namespace {
 
@@ -27,16 +29,17 @@ char* mkdtemp(char* tmpl) {
   return nullptr;
 }
 
-// The program reads the process environment, where a variable may be set
-// and empty; the C library's copy cannot hold an empty one, and follows.
+// The program reads the process environment as UTF-8, where a variable may
+// be set and empty; the C library's copy cannot hold an empty one, and
+// follows.
 int setenv(const char* name, const char* value, int) {
   _putenv_s(name, value);
-  return SetEnvironmentVariableA(name, value) ? 0 : -1;
+  return SetEnvironmentVariableW(platform::Widen(name).c_str(), platform::Widen(value).c_str()) ? 0 : -1;
 }
 
 int unsetenv(const char* name) {
   _putenv_s(name, "");
-  return SetEnvironmentVariableA(name, nullptr) ? 0 : -1;
+  return SetEnvironmentVariableW(platform::Widen(name).c_str(), nullptr) ? 0 : -1;
 }
 
 }  // namespace

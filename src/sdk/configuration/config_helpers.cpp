@@ -1,8 +1,8 @@
 #include "sdk/configuration/config_helpers.h"
 
-#include <filesystem>
-
+#include "platform/files.h"
 #include "platform/home.h"
+#include "platform/paths.h"
 #include "sdk/configuration/environment.h"
 
 namespace confighelpers {
@@ -13,7 +13,7 @@ namespace {
 // to wherever the process happens to run.
 std::string join(const std::string& a, const std::string& b) {
   if (a.empty()) return std::string();
-  return (std::filesystem::path(a) / b).string();
+  return platform::JoinPath(a, b);
 }
 
 }  // namespace
@@ -29,8 +29,7 @@ std::string ConfigDir() {
   std::string home = HomeDir();
   if (home.empty()) return std::string();
   std::string current = join(home, ".nimbracloud");
-  std::error_code ec;
-  if (std::filesystem::exists(current, ec)) return current;
+  if (platform::PathExists(current)) return current;
   return join(home, ".velmora");
 }
 

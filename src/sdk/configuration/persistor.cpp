@@ -1,15 +1,14 @@
 #include "sdk/configuration/persistor.h"
 
-#include <filesystem>
-
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace persistor {
 
 namespace {
 
 std::string parentOf(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
+  return platform::ParentPath(path);
 }
 
 // The directory rules leave the path empty when no home directory is known.

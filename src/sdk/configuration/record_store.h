@@ -13,7 +13,6 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -29,6 +28,7 @@
 #include "base/once.h"
 #include "platform/files.h"
 #include "platform/lock.h"
+#include "platform/paths.h"
 #include "sdk/configuration/persistor.h"
 
 namespace recordstore {
@@ -191,7 +191,7 @@ class RecordStore {
   // write may happen; the handler has been told why.
   bool refresh(platform::FileLock& held) {
     if (!lockPath_.empty()) {
-      std::string dir = std::filesystem::path(lockPath_).parent_path().string();
+      std::string dir = platform::ParentPath(lockPath_);
       base::Err err = platform::MakeDirs(dir);
       base::Result<platform::FileLock> l =
           err ? base::Result<platform::FileLock>(err) : platform::FileLock::Acquire(lockPath_);

@@ -1,10 +1,9 @@
 #include "sdk/plugin/plugin_context.h"
 
-#include <filesystem>
-
 #include <fmt/format.h>
 
 #include "platform/env.h"
+#include "platform/paths.h"
 #include "sdk/authentication/iam/iam.h"
 #include "sdk/configuration/compare_version.h"
 #include "sdk/configuration/config_helpers.h"
@@ -32,7 +31,7 @@ class pluginContext : public PluginContext {
       : dir_(std::move(dir)),
         store_(std::move(store)),
         cf_(store_->CFConfig()),
-        config_((std::filesystem::path(dir_) / "config.json").string()),
+        config_(platform::JoinPath(dir_, "config.json")),
         requestTokens_(std::move(requestTokens)) {}
 
   std::string APIEndpoint() override {
@@ -162,7 +161,7 @@ std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName) 
   std::string dir = confighelpers::PluginDir(pluginName);
   // Runs of this plug-in serialise their writes of the host file through a
   // lock file of their own; the host's file is never locked itself.
-  std::string lockPath = dir.empty() ? std::string() : (std::filesystem::path(dir) / kHostLockName).string();
+  std::string lockPath = dir.empty() ? std::string() : platform::JoinPath(dir, kHostLockName);
   auto store = coreconfig::NewCoreConfig(
       [](const base::Err& err) { throw base::Stop("configuration error: " + err.Message()); }, lockPath);
   return NewPluginContext(std::move(dir), std::move(store), DefaultTokenRequester());

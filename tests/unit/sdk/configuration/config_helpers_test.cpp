@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,7 +38,7 @@ TEST(ConfigDirs, HomeOverridesAndFallbacks) {
   const std::string home = tmp.Join("home");
   const std::string other = tmp.Join("other");
   auto join = [](const std::string& dir, const char* name) {
-    return (std::filesystem::path(dir) / name).string();
+    return dir + static_cast<char>(std::filesystem::path::preferred_separator) + name;
   };
   testsupport::WriteFile(other + "/.nimbracloud", "a file counts as well");
   const Case cases[] = {
@@ -59,6 +61,25 @@ TEST(ConfigDirs, HomeOverridesAndFallbacks) {
     ScopedEnv vh("VELMORA_HOME", c.velmoraHome);
     EXPECT_EQ(confighelpers::ConfigDir(), c.want) << c.name;
   }
+}
+
+// A home directory named in letters outside ASCII, as many users' are: the
+// paths made from it keep its UTF-8 bytes, and an existing .nimbracloud in
+// it is found.
+TEST(ConfigDirs, AHomeOutsideASCIIKeepsItsName) {
+  TempDir tmp;
+  const std::string home = tmp.Join("Grüße José 日本");
+  const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+  ASSERT_FALSE(platform::MakeDirs(home));
+  Env clean;
+  ScopedEnv h("HOME", home.c_str());
+  ScopedEnv p("USERPROFILE", home.c_str());
+  EXPECT_EQ(confighelpers::ConfigDir(), home + sep + ".velmora");
+  ASSERT_FALSE(platform::MakeDirs(home + sep + ".nimbracloud"));
+  EXPECT_EQ(confighelpers::ConfigDir(), home + sep + ".nimbracloud");
+  EXPECT_EQ(confighelpers::PluginDir("scrutor-service"),
+            home + sep + ".nimbracloud" + sep + "plugins" + sep + "scrutor-service");
+  EXPECT_EQ(platform::ParentPath(home + sep + ".nimbracloud"), home);
 }
 
 TEST(ConfigDirs, FilesAndPluginDirectoriesLiveInTheConfigDir) {
