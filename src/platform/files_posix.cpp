@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/temp_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -50,23 +51,10 @@ base::Err writeAll(int fd, std::string_view content, const std::string& path) {
   return {};
 }
 
-// Temporary files are named ".<target name>.tmp-" and 16 hex digits. Their
-// writer holds an exclusive flock on the file from the moment it exists until
-// it has been renamed into place or removed, so a temporary file whose lock
-// can be taken has no live writer: it is what a killed run left behind.
-std::string tempPrefix(const std::string& name) {
-  return "." + name + ".tmp-";
-}
-
-bool isTempName(const std::string& entry, const std::string& prefix) {
-  if (entry.size() != prefix.size() + 16 || entry.compare(0, prefix.size(), prefix) != 0) return false;
-  for (size_t i = prefix.size(); i < entry.size(); ++i) {
-    char c = entry[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
+// A temporary file's writer holds an exclusive flock on it from the moment
+// it exists until it has been renamed into place or removed, so a temporary
+// file whose lock can be taken has no live writer: it is what a killed run
+// left behind.
 // Removes the temporary files of this name that no live writer holds: the
 // leftovers of a run killed in the middle of a save. Only regular files of
 // this user are considered; one whose lock cannot be taken is in use.
@@ -78,10 +66,9 @@ void removeStaleTemps(const std::string& dir, const std::string& name) {
     ::close(dfd);
     return;
   }
-  const std::string prefix = tempPrefix(name);
   std::vector<std::string> stale;
   while (const struct dirent* e = ::readdir(d)) {
-    if (isTempName(e->d_name, prefix)) stale.emplace_back(e->d_name);
+    if (IsTempFileName(e->d_name, name)) stale.emplace_back(e->d_name);
   }
   for (const std::string& entry : stale) {
     int fd = ::openat(dfd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -105,7 +92,7 @@ base::Result<std::string> createTemp(const std::string& dir, const std::string& 
   // One generator per thread: a shared one would be a data race.
   thread_local std::mt19937_64 rng{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = fmt::format("{}/{}{:016x}", dir, tempPrefix(name), rng());
+    std::string temp = dir + "/" + TempFileName(name, rng());
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (fd < 0) {
       if (errno != EEXIST) return fileError("open", shownPath, errno);

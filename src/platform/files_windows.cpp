@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/owner_only_windows.h"
+#include "platform/temp_names.h"
 #include "platform/wide_windows.h"
 
 namespace platform {
@@ -79,34 +80,23 @@ bool moveWithRetry(const std::wstring& from, const std::wstring& to, DWORD flags
   }
 }
 
-// Temporary files are named ".<target name>.tmp-" and 16 hex digits. A
-// writer holds its temporary file open without sharing until it is written
-// and synced, and renames it into place a moment later; one that has not
-// been written to for ten minutes and can be deleted is what a killed run
-// left behind.
-bool isTempName(const std::wstring& entry, const std::wstring& prefix) {
-  if (entry.size() != prefix.size() + 16 || entry.compare(0, prefix.size(), prefix) != 0) return false;
-  for (size_t i = prefix.size(); i < entry.size(); ++i) {
-    wchar_t c = entry[i];
-    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
-  }
-  return true;
-}
-
+// A writer holds its temporary file open without sharing until it is
+// written and synced, and renames it into place a moment later; one that has
+// not been written to for ten minutes and can be deleted is what a killed
+// run left behind.
 void removeStaleTemps(const std::string& dir, const std::string& name) {
   constexpr uint64_t kStale = 10ull * 60 * 10'000'000;  // ten minutes in 100 ns units
-  const std::wstring prefix = Widen("." + name + ".tmp-");
   const std::wstring wdir = Widen(dir) + L"\\";
   auto ticks = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW((wdir + prefix + L"*").c_str(), FindExInfoBasic, &found,
+  HANDLE search = FindFirstFileExW((wdir + Widen("." + name + ".tmp-*")).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    if (!isTempName(found.cFileName, prefix)) continue;
+    if (!IsTempFileName(Narrow(found.cFileName), name)) continue;
     if (ticks(now) < ticks(found.ftLastWriteTime) + kStale) continue;
     DeleteFileW((wdir + found.cFileName).c_str());
   } while (FindNextFileW(search, &found));
@@ -214,7 +204,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   std::wstring temp;
   HANDLE raw = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = Widen(fmt::format("{}\\.{}.tmp-{:016x}", dir, baseName(target), rng()));
+    temp = Widen(dir + "\\" + TempFileName(baseName(target), rng()));
     raw = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, security.Attributes(), CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {

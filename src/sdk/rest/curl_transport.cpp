@@ -1,7 +1,6 @@
 #include "sdk/rest/curl_transport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <mutex>
