@@ -22,9 +22,9 @@ find_package(ZLIB REQUIRED)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
                                                               ${SV_WINDOWS_JSON}/include)
-add_library(fmt::fmt-header-only INTERFACE IMPORTED)
-set_target_properties(fmt::fmt-header-only PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${SV_WINDOWS_FMT}/include
-                                                      INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
+# fmt's compiled half is built into sv_core (src/base/fmt_library.cpp).
+add_library(sv_fmt INTERFACE)
+target_include_directories(sv_fmt INTERFACE ${SV_WINDOWS_FMT}/include)
 
 add_library(sv_windows_re2 STATIC IMPORTED)
 set_target_properties(sv_windows_re2 PROPERTIES IMPORTED_LOCATION ${SV_WINDOWS_RE2}/lib/libre2.a

@@ -42,12 +42,20 @@ constexpr std::chrono::milliseconds kWaitsBefore[] = {0ms, 0ms, 250ms, 750ms};
 // What scheduling and the end of the process may add. Times are taken from
 // the first connection, so the start of the process is not counted; an
 // instrumented child ends with a leak check that takes its own while.
-#ifdef __SANITIZE_ADDRESS__
+// (g++ names AddressSanitizer with a macro, clang as a feature.)
+#if defined(__SANITIZE_ADDRESS__)
+#define SV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef SV_ADDRESS_SANITIZER
 constexpr std::chrono::milliseconds kSlack = 2500ms;
 #else
 constexpr std::chrono::milliseconds kSlack = 500ms;
 #endif
-#ifdef __SANITIZE_ADDRESS__
+#ifdef SV_ADDRESS_SANITIZER
 // AddressSanitizer keeps freed blocks in a quarantine of up to 256 MiB and
 // adds its shadow memory: still far below one buffered GiB.
 constexpr long kMaxRSSKiB = (64 + 256) * 1024;
