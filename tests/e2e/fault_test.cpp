@@ -94,7 +94,7 @@ struct Outcome {
 // A bearer token that expired in 2023.
 const std::string kExpiredToken =
     "Bearer " + base64::URLEncode(R"({"alg":"none","typ":"JWT"})") + "." +
-    base64::URLEncode(R"({"iam_id":"IBMid-1","exp":1700000000,"iat":1690000000})") + ".c2ln";
+    base64::URLEncode(R"({"iam_id":"nimbraid-1","exp":1700000000,"iat":1690000000})") + ".c2ln";
 
 std::vector<std::string> argsFor(Target t) {
   switch (t) {
