@@ -350,7 +350,7 @@ TEST(Faults, ConfigurationWrites) {
                      "{\"incidentID\":\"inc-1\",\"code\":\"E1\",\"description\":\"bad \xff\xfe\"}"),
        1,
        "FAILED\nError response from server. Status code: 500; message: "
-       "{\"incidentID\":\"inc-1\",\"code\":\"E1\",\"description\":\"bad \xff\xfe\"}\n\n"},
+       "{\"incidentID\":\"inc-1\",\"code\":\"E1\",\"description\":\"bad \uFFFD\uFFFD\"}\n\n"},
       {"delete 502 text", Target::Delete, Fault::Status(502, "text/html", "<p>gateway</p>"), 1,
        statusError(502)},
       {"delete silence", Target::Delete, Fault::Silence(), 1, kUnreachable},
