@@ -1,6 +1,7 @@
 #include "base/url.h"
 
 #include <cctype>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -195,6 +196,37 @@ base::Result<URL> Parse(std::string_view text) {
   u.Path = std::string(rest);
   if (!validEscapes(u.Path)) return parseError(text, "invalid URL escape in path");
   return u;
+}
+
+namespace {
+
+// Where the password of the user information lies in text, as offset and
+// length; length 0 when there is none.
+std::pair<size_t, size_t> passwordSpan(std::string_view text) {
+  size_t scheme = text.find("://");
+  if (scheme == std::string_view::npos) return {0, 0};
+  size_t start = scheme + 3;
+  size_t end = text.find_first_of("/?#", start);
+  std::string_view authority = text.substr(start, end == std::string_view::npos ? end : end - start);
+  size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return {0, 0};
+  size_t colon = authority.find(':');
+  if (colon == std::string_view::npos || colon > at) return {0, 0};
+  return {start + colon + 1, at - colon - 1};
+}
+
+}  // namespace
+
+std::string_view Password(std::string_view text) {
+  auto [at, n] = passwordSpan(text);
+  return text.substr(at, n);
+}
+
+std::string Redacted(std::string_view text, std::string_view mask) {
+  auto [at, n] = passwordSpan(text);
+  std::string out(text);
+  if (n > 0) out.replace(at, n, mask);
+  return out;
 }
 
 std::string JoinPath(const std::vector<std::string_view>& elements) {

@@ -51,6 +51,14 @@ struct URL {
 // starts with "/" stays rooted; an empty join is empty.
 std::string JoinPath(const std::vector<std::string_view>& elements);
 
+// The URL as it may be shown: the password of its user information (what
+// follows the first ":" before the host's "@") replaced by mask. Text that
+// does not parse as a URL is handled the same way, so a malformed setting
+// cannot slip its password past.
+std::string Redacted(std::string_view text, std::string_view mask);
+// The password of a URL's user information, as written (empty when none).
+std::string_view Password(std::string_view text);
+
 // Parses a URL. Control characters, a scheme that starts with anything but a
 // letter, a port that is not a number and malformed %-escapes are errors.
 base::Result<URL> Parse(std::string_view text);

@@ -57,12 +57,12 @@ int Main(std::vector<std::string> args) {
     status = run(std::move(args));
   } catch (const base::Stop& stop) {
     // A stop before the run began: nothing else can report it.
-    std::cerr << stop.Text() << "\n";
+    terminal::ConsoleErr() << stop.Text() << "\n";
     return 2;
   } catch (const std::exception& e) {
     // A library's failure (memory, a conversion) before the run: reported
     // like any other failure of the start, never with a core dump.
-    std::cerr << e.what() << "\n";
+    terminal::ConsoleErr() << e.what() << "\n";
     return 2;
   }
   if (std::string failure = outputFailure(); !failure.empty()) {

@@ -19,6 +19,7 @@
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/rest/client.h"
 #include "sdk/rest/request.h"
+#include "sdk/rest/shown_url.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/trace.h"
 
@@ -168,7 +169,7 @@ VersionType getLatestPluginVersion(PluginContext& ctx, bool staging, const Updat
   }
 
   if (!fromCache) {
-    trace::TraceLogger().Printf("calling plugin list endpoint: %s", url);
+    trace::TraceLogger().Printf("calling plugin list endpoint: %s", rest::DisplayURL(url));
     std::optional<std::pair<std::string, VersionType>> latest;
     try {
       latest = askRepository(url, env);

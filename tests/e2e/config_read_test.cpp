@@ -90,7 +90,7 @@ TEST_F(ConfigCommands, DiscoverSendsTheInstanceUnchanged) {
 }
 
 const std::string kConfigA =
-    R"({"namespace":"ibm-observe","instanceName":"  inst-a ","instanceId":"id-a","crn":"crn:a",)"
+    R"({"namespace":"nimbra-observe","instanceName":"  inst-a ","instanceId":"id-a","crn":"crn:a",)"
     R"("agentKey":")" +
     testsupport::canary::kAgentKey +
     R"(","daemonsetName":"ds","agentNamespace":"ns-a","privateEndpoint":true,)"

@@ -102,7 +102,7 @@ struct Outcome {
 // A bearer token that expired in 2023.
 const std::string kExpiredToken =
     "Bearer " + base64::URLEncode(R"({"alg":"none","typ":"JWT"})") + "." +
-    base64::URLEncode(R"({"iam_id":"IBMid-1","exp":1700000000,"iat":1690000000})") + ".c2ln";
+    base64::URLEncode(R"({"iam_id":"nimbraid-1","exp":1700000000,"iat":1690000000})") + ".c2ln";
 
 std::vector<std::string> argsFor(Target t) {
   switch (t) {
@@ -358,7 +358,7 @@ TEST(Faults, ConfigurationWrites) {
                      "{\"incidentID\":\"inc-1\",\"code\":\"E1\",\"description\":\"bad \xff\xfe\"}"),
        1,
        "FAILED\nError response from server. Status code: 500; message: "
-       "{\"incidentID\":\"inc-1\",\"code\":\"E1\",\"description\":\"bad \xff\xfe\"}\n\n"},
+       "{\"incidentID\":\"inc-1\",\"code\":\"E1\",\"description\":\"bad \uFFFD\uFFFD\"}\n\n"},
       {"delete 502 text", Target::Delete, Fault::Status(502, "text/html", "<p>gateway</p>"), 1,
        statusError(502)},
       {"delete silence", Target::Delete, Fault::Silence(), 1, kUnreachable},

@@ -27,8 +27,8 @@ std::string jwt(const std::string& claims) {
 }
 
 // Expired in 2001, so every command run refreshes it first.
-const std::string kExpired = "Bearer " + jwt(R"({"iam_id":"IBMid-1","exp":1000000000,"iat":999996400})");
-const std::string kFresh = jwt(R"({"iam_id":"IBMid-1","exp":4102444800,"iat":1700000000})");
+const std::string kExpired = "Bearer " + jwt(R"({"iam_id":"nimbraid-1","exp":1000000000,"iat":999996400})");
+const std::string kFresh = jwt(R"({"iam_id":"nimbraid-1","exp":4102444800,"iat":1700000000})");
 
 const std::vector<std::string> kList = {"logging", "config", "list", "--cluster", "c1"};
 

@@ -23,7 +23,7 @@ const std::string kNotice =
     "\nPlugin version 1.0.62 is now available. To update run: nimbracloud plugin update sv\n\n";
 
 const std::string kConfigA =
-    R"({"namespace":"ibm-observe","instanceName":"  inst-a ","instanceId":"id-a","crn":"crn:a",)"
+    R"({"namespace":"nimbra-observe","instanceName":"  inst-a ","instanceId":"id-a","crn":"crn:a",)"
     R"("agentKey":")" +
     testsupport::canary::kAgentKey +
     R"(","daemonsetName":"ds","agentNamespace":"ns-a","privateEndpoint":true,)"
@@ -32,7 +32,7 @@ const std::string kConfigB = R"({"instanceName":"inst-b","discoveredAgent":true}
 
 // What the two records print as: every field of the record, the agent key
 // masked.
-const ordered_json kJSONA = {{"namespace", "ibm-observe"},
+const ordered_json kJSONA = {{"namespace", "nimbra-observe"},
                              {"instanceName", "  inst-a "},
                              {"instanceId", "id-a"},
                              {"crn", "crn:a"},

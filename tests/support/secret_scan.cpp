@@ -59,7 +59,7 @@ std::string percentEncode(const std::string& value, bool upper) {
 
 std::string jwt(int64_t expiry) {
   return "Bearer " + base64(R"({"alg":"none","typ":"JWT"})", true) + "." +
-         base64(R"({"iam_id":"IBMid-e2e","exp":)" + std::to_string(expiry) + R"(,"iat":946684800})", true) +
+         base64(R"({"iam_id":"nimbraid-e2e","exp":)" + std::to_string(expiry) + R"(,"iat":946684800})", true) +
          "." + kAccessSignature;
 }
 
@@ -71,7 +71,7 @@ const std::string kExpiredAccessToken = jwt(978307200);
 std::string TokenReply() {
   return R"({"access_token":")" + kRenewedAccessToken + R"(","refresh_token":")" + kRenewedRefreshToken +
          R"(","ims_user_id":118,"ims_token":")" + kIMSToken +
-         R"(","token_type":"Bearer","expires_in":3600,"expiration":4102444800,"scope":"ibm openid"})";
+         R"(","token_type":"Bearer","expires_in":3600,"expiration":4102444800,"scope":"nimbra openid"})";
 }
 
 const std::vector<std::pair<std::string, std::string>>& All() {

@@ -1,5 +1,6 @@
 #include "plugin/commands/cliutils.h"
 
+#include "base/inert.h"
 #include "base/strings.h"
 #include "plugin/i18n/i18n.h"
 
@@ -39,7 +40,7 @@ std::string GetDisplayParameter(const std::string& value) {
   if (b == std::string::npos) return std::string();
   size_t e = value.find_last_not_of(' ');
   std::string trimmed = value.substr(b, e - b + 1);
-  return trimmed.substr(std::min(trimmed.find_first_not_of('\t'), trimmed.size()));
+  return inert::OneLine(trimmed.substr(std::min(trimmed.find_first_not_of('\t'), trimmed.size())));
 }
 
 }  // namespace cliutils

@@ -25,7 +25,9 @@ base::Err IncorrectUsageError(const cli::Context& ctx, const std::string& detail
 // yes, "Operation cancelled" on no, on a failed read and at the end of input.
 base::Err ConfirmOperation(terminal::UI& ui, const std::string& question);
 
-// "-" for an empty text; otherwise blanks removed at both ends, then tabs at the start.
+// A reply value as a detail table shows it: "-" for an empty text; otherwise
+// blanks removed at both ends, then tabs at the start, and made inert as one
+// line (a line break inside shows as \n).
 std::string GetDisplayParameter(const std::string& value);
 
 }  // namespace cliutils

@@ -1,3 +1,4 @@
+#include "base/inert.h"
 #include "model/model.h"
 #include "plugin/commands/cliutils.h"
 #include "plugin/commands/commands.h"
@@ -12,14 +13,16 @@ namespace cmdlist {
 
 namespace {
 
-// One row per configuration, the values exactly as received.
+// One row per configuration, the values as received; a line break or other
+// control in one is shown as an escape, so no value can make a row of its own.
 void printColumnTable(terminal::UI& ui, const model::ObsConfigs& configs) {
   std::unique_ptr<terminal::Table> table =
       ui.Table({i18n::Translate("Instance name"), i18n::Translate("Instance ID"), i18n::Translate("CRN"),
                 i18n::Translate("Agent Namespace"), i18n::Translate("Private Endpoint"),
                 i18n::Translate("Discovered Agent")});
   for (const model::ObsConfig& c : configs) {
-    table->Add({c.InstanceName, c.InstanceID, c.Crn, c.AgentNamespace, c.PrivateEndpoint ? "true" : "false",
+    table->Add({inert::OneLine(c.InstanceName), inert::OneLine(c.InstanceID), inert::OneLine(c.Crn),
+                inert::OneLine(c.AgentNamespace), c.PrivateEndpoint ? "true" : "false",
                 c.DiscoveredAgent ? "true" : "false"});
   }
   table->Print();

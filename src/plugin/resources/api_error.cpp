@@ -2,13 +2,18 @@
 
 #include <fmt/format.h>
 
+#include "base/inert.h"
 #include "base/json_read.h"
 
 namespace resources {
 
 std::string APIError::Message() const {
-  if (!RecoveryCLI.empty()) return fmt::format("{} ({})\n\n{}\nIncident ID: {}", Err, ID, RecoveryCLI, ReqID);
-  return fmt::format("{} ({})\n\nIncident ID: {}", Err, ID, ReqID);
+  // The service's texts may hold anything; its codes are single values.
+  const std::string err = inert::Echoed(Err), id = inert::OneLine(inert::Bounded(ID, inert::kEchoLimit)),
+                    reqID = inert::OneLine(inert::Bounded(ReqID, inert::kEchoLimit));
+  if (!RecoveryCLI.empty())
+    return fmt::format("{} ({})\n\n{}\nIncident ID: {}", err, id, inert::Echoed(RecoveryCLI), reqID);
+  return fmt::format("{} ({})\n\nIncident ID: {}", err, id, reqID);
 }
 
 std::string APIError::DetailedText() const {

@@ -19,7 +19,8 @@ class APIError : public base::Error, public render::Detailed, public errors::Err
       : errors::ErrorResponse(std::move(body)), Data(std::move(data)) {}
 
   // "D (C)\n\nR\nIncident ID: I" with a recovery hint R, else
-  // "D (C)\n\nIncident ID: I"; the service's own texts, untranslated.
+  // "D (C)\n\nIncident ID: I"; the service's own texts, untranslated,
+  // bounded and made inert (base/inert.h).
   std::string Message() const override;
   // The type and every field, for the detailed trace form.
   std::string DetailedText() const override;

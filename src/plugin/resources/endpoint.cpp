@@ -21,6 +21,7 @@
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/plugin/plugin_settings.h"
 #include "sdk/rest/dump.h"
+#include "sdk/rest/shown_url.h"
 #include "sdk/rest/system_transport.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/sanitize.h"
@@ -167,10 +168,11 @@ rest::Request ScrutorEndpoint::newRequest(
 std::pair<std::optional<rest::Response>, base::Err> ScrutorEndpoint::makeRequest(
     const std::string& method, const std::string& path, const std::optional<std::string>& body,
     const rest::Destination& success) {
-  trace::TraceLogger().Printf("Entering makeRequest(): Request URL %s %s%s \n", method, getBaseURL(), path);
+  trace::TraceLogger().Printf("Entering makeRequest(): Request URL %s %s%s \n", method,
+                              rest::DisplayURL(getBaseURL()), path);
   if (base::Err err = refreshIAMTokenIfNeeded()) return {std::nullopt, err};
   rest::Request request = newRequest(method, path, body, {});
-  trace::TraceLogger().Printf("Request URL %s %s%s", method, getBaseURL(), path);
+  trace::TraceLogger().Printf("Request URL %s %s%s", method, rest::DisplayURL(getBaseURL()), path);
   APIError apiError;
   return doRequest(request, success, apiError);
 }
@@ -367,7 +369,7 @@ base::Err wrapConnectionError(const std::string& requestID, const std::string& u
   const auto* failure = err.As<rest::TransportError>();
   if (failure && failure->stage() == rest::TransportError::Stage::Exchange) {
     trace::TraceLogger().Println("HTTP Error:", cause);
-    cause = fmt::format("Unable to connect to {}", url);
+    cause = fmt::format("Unable to connect to {}", rest::DisplayURL(url));
   }
   std::string message = fmt::format("Request failed to complete:\n{}", cause);
   if (!requestID.empty()) message += fmt::format("\n\nIncident ID: {}", requestID);

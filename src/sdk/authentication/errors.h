@@ -18,7 +18,7 @@ class InvalidTokenError : public base::Error {
 class RefreshTokenExpiryError : public base::Error {
  public:
   explicit RefreshTokenExpiryError(std::string description) : Description(std::move(description)) {}
-  std::string Message() const override { return Description; }
+  std::string Message() const override;
   std::string Description;
 };
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/inert.h"
 #include "sdk/rest/system_transport.h"
 
 namespace rest {
@@ -89,7 +90,8 @@ base::Err Destination::DecodeFirst(const std::string& text) const {
 }
 
 std::string ErrorResponse::Message() const {
-  return fmt::format("Error response from server. Status code: {}; message: {}", StatusCode, Message_);
+  return fmt::format("Error response from server. Status code: {}; message: {}", StatusCode,
+                     inert::Echoed(Message_));
 }
 
 const base::Err& EmptyBodyError() {

@@ -55,7 +55,8 @@ class Destination {
 class ErrorResponse : public base::Error {
  public:
   ErrorResponse(int statusCode, std::string message) : StatusCode(statusCode), Message_(std::move(message)) {}
-  // "Error response from server. Status code: 404; message: <body>"
+  // "Error response from server. Status code: 404; message: <body>", the body
+  // bounded and inert (base/inert.h).
   std::string Message() const override;
 
   int StatusCode;

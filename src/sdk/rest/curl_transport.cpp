@@ -15,6 +15,7 @@
 #include "base/url.h"
 #include "platform/env.h"
 #include "platform/shared_library.h"
+#include "sdk/rest/shown_url.h"
 #include "sdk/rest/trust_store.h"
 
 namespace rest {
@@ -294,7 +295,9 @@ class curlTransport : public Transport {
     c.easy_cleanup(h);
     c.slist_free_all(headers);
 
-    std::string why = errbuf[0] ? std::string(errbuf) : std::string(c.easy_strerror(rc));
+    // libcurl's own texts may quote the URL, user information included.
+    std::string why =
+        HideURLPassword(errbuf[0] ? std::string(errbuf) : std::string(c.easy_strerror(rc)), request.URL);
     if (t.malformed) return base::NewError("malformed reply head from server");
     // libcurl gives up on a single header line over its own limit (100 KiB)
     // with an out-of-memory code; nothing else runs out before the head.

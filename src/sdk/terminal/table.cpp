@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/inert.h"
 #include "base/strings.h"
 #include "platform/console.h"
 #include "sdk/terminal/colors.h"
@@ -101,7 +102,10 @@ void PrintableTable::Add(const std::vector<std::string>& row) {
   std::vector<std::vector<std::string>> cellLines;
   size_t lineCount = 0;
   for (const std::string& cell : row) {
-    cellLines.push_back(strs::Split(cell, "\n"));
+    // Measured as they will be shown: an escape made visible is wider.
+    std::vector<std::string> lines = strs::Split(cell, "\n");
+    for (std::string& l : lines) l = inert::Text(l, inert::Layout::Output);
+    cellLines.push_back(std::move(lines));
     lineCount = std::max(lineCount, cellLines.back().size());
   }
   for (size_t k = 0; k < lineCount; ++k) {

@@ -4,6 +4,7 @@
 
 #include "sdk/i18n/shared_i18n.h"
 #include "sdk/terminal/colors.h"
+#include "sdk/terminal/inert_stream.h"
 
 namespace terminal {
 
@@ -88,15 +89,18 @@ base::Result<int> TerminalUI::SelectOne(const std::vector<std::string>& choices,
   return -1;
 }
 
+// Both writers make what passes through them inert: tables, messages,
+// failures, prompts, help pages and the trace on standard error all end
+// here. The buffers are never destroyed, so late writes at exit still work.
 std::ostream& ConsoleOut() {
-  static std::ostream out(std::cout.rdbuf());
+  static std::ostream out(new InertStreamBuf(std::cout.rdbuf()));
   static const bool once = (out.setf(std::ios::unitbuf), true);
   (void)once;
   return out;
 }
 
 std::ostream& ConsoleErr() {
-  static std::ostream err(std::cerr.rdbuf());
+  static std::ostream err(new InertStreamBuf(std::cerr.rdbuf()));
   static const bool once = (err.setf(std::ios::unitbuf), true);
   (void)once;
   return err;

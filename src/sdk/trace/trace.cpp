@@ -1,5 +1,6 @@
 #include "sdk/trace/trace.h"
 
+#include "base/inert.h"
 #include "base/strings.h"
 #include "platform/append_file.h"
 #include "sdk/i18n/shared_i18n.h"
@@ -35,15 +36,10 @@ class fileStream : public Stream, public Closer {
 }  // namespace
 
 void LineLogger::Output(std::string_view entry) {
-  if (!entry.empty() && entry.back() == '\n') {
-    std::lock_guard<std::mutex> lock(mu_);
-    out_->Write(entry);
-    return;
-  }
-  std::string line;
-  line.reserve(entry.size() + 1);
-  line.append(entry);
-  line.push_back('\n');
+  // Entries quote replies and settings; a trace file is read on a terminal
+  // too, so it gets what the terminal gets.
+  std::string line = inert::Text(entry, inert::Layout::Output);
+  if (line.empty() || line.back() != '\n') line.push_back('\n');
   std::lock_guard<std::mutex> lock(mu_);
   out_->Write(line);
 }

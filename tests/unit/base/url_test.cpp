@@ -23,6 +23,27 @@ TEST(Encode, SortsNamesAndKeepsValueOrder) {
   EXPECT_EQ(url::Encode(v), "b=2&b=1&grant_type=refresh_token&refresh_token=r%2F1");
 }
 
+TEST(Redacted, MasksThePasswordOfTheUserInformationOnly) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"http://user:secret@host/p?password=x#f", "http://user:***@host/p?password=x#f"},
+      {"https://u:p%40ss:w@127.0.0.1:8443", "https://u:***@127.0.0.1:8443"},
+      {"http://:secret@host/", "http://:***@host/"},
+      {"http://user@host/a:b@c", "http://user@host/a:b@c"},
+      {"http://user:@host/", "http://user:@host/"},
+      {"http://host:80/x", "http://host:80/x"},
+      {"no url at all: a:b@c", "no url at all: a:b@c"},
+      // Not a URL the parser takes, still masked.
+      {"http://user:se cret\x01@host/", "http://user:***@host/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(url::Redacted(c.in, "***"), c.want) << c.in;
+  }
+  EXPECT_EQ(url::Password("http://u:p%40ss:w@h/"), "p%40ss:w");
+}
+
 TEST(ParseURL, SplitsAndReassembles) {
   struct Case {
     const char* in;

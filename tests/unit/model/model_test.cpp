@@ -45,10 +45,10 @@ TEST(Model, RepliesRoundTripInFieldOrder) {
   };
   const Case cases[] = {
       {roundTrip<model::ObsConfig>(
-           R"({"discoveredAgent":true,"crn":"crn:1","namespace":"ibm-observe","instanceName":"n",)"
+           R"({"discoveredAgent":true,"crn":"crn:1","namespace":"nimbra-observe","instanceName":"n",)"
            R"("instanceId":"id","agentKey":"ak","daemonsetName":"ds","agentNamespace":"an",)"
            R"("privateEndpoint":true,"extra":{"deep":[1,2]}})"),
-       R"({"namespace":"ibm-observe","instanceName":"n","instanceId":"id","crn":"crn:1","agentKey":"ak",)"
+       R"({"namespace":"nimbra-observe","instanceName":"n","instanceId":"id","crn":"crn:1","agentKey":"ak",)"
        R"("daemonsetName":"ds","agentNamespace":"an","privateEndpoint":true,"discoveredAgent":true})"},
       // Missing keys and nulls leave zero values; reply records write every key.
       {roundTrip<model::ObsConfig>(R"({"crn":null})"),

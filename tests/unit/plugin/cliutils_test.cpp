@@ -13,7 +13,14 @@ namespace {
 
 TEST(GetDisplayParameter, BlanksAtBothEndsThenLeadingTabs) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "-"}, {" \tx", "x"}, {"\t x ", " x"}, {"  ", ""}, {"a b", "a b"}, {"\t\tx\t", "x\t"},
+      {"", "-"},
+      {" \tx", "x"},
+      {"\t x ", " x"},
+      {"  ", ""},
+      {"a b", "a b"},
+      {"\t\tx\t", "x\\t"},
+      // A reply's value is one line and steers no terminal.
+      {" a\x1b[2J\r\nb ", "a\\x1b[2J\\r\\nb"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(cliutils::GetDisplayParameter(in), want) << '"' << in << '"';
 }

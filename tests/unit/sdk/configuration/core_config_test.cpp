@@ -396,10 +396,10 @@ TEST(CoreConfig, PluginReposMatchIgnoringCase) {
 
 TEST(IAMTokenInfo, ClaimsComeFromTheTokenPayload) {
   const std::string full = token(
-      R"({"iam_id": "IBMid-1", "email": "ann@example.com", "sub": "ann", "sub_type": "ServiceId",
+      R"({"iam_id": "nimbraid-1", "email": "ann@example.com", "sub": "ann", "sub_type": "ServiceId",
           "account": {"bss": "b1", "ims": "i1", "valid": true}, "exp": 1700000000, "iat": 1699990000})");
   coreconfig::IAMTokenInfo info = coreconfig::NewIAMTokenInfo(full);
-  EXPECT_EQ(info.IAMID, "IBMid-1");
+  EXPECT_EQ(info.IAMID, "nimbraid-1");
   EXPECT_EQ(info.Email, "ann@example.com");
   EXPECT_EQ(info.Accounts.IMS, "i1");
   EXPECT_TRUE(info.Accounts.Valid);

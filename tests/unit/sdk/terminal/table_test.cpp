@@ -132,6 +132,22 @@ TEST_F(TableTest, CellsBeyondTheHeadersFollowUnpadded) {
             "c      \n");
 }
 
+// A control in a cell is shown as an escape, and padded by the width the
+// escape takes, so the columns stay aligned.
+TEST_F(TableTest, ControlsInCellsAreShownAsEscapesAndPaddedByTheirWidth) {
+  PrintableTable t(out, {"Name", "ID"});
+  t.Add({"a\x1b[2Jb", "1"});
+  t.Add(
+      {"\xe2\x80\xae"
+       "abc",
+       "2"});
+  t.Print();
+  EXPECT_EQ(out.str(),
+            "Name        ID   \n"
+            "a\\x1b[2Jb   1   \n"
+            "\\u202eabc   2   \n");
+}
+
 TEST_F(TableTest, TableWithoutHeadersPrintsCellsUnpadded) {
   PrintableTable t(out, {});
   t.Add({"a", "bb"});

@@ -1,0 +1,152 @@
+#include "base/inert.h"
+
+#include <fmt/format.h>
+
+namespace inert {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the valid UTF-8 sequence at i and its code point, or 0.
+size_t decodeAt(std::string_view s, size_t i, char32_t& cp) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b = byte(i);
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    cp = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    cp = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char c = byte(i + k);
+    if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  return n;
+}
+
+bool isBidiControl(char32_t cp) {
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// Attributes the terminal UI's colour functions use: reset, bold and the
+// foreground colours. Others (hidden, blinking, reverse) could disguise text.
+bool harmlessAttribute(int n) {
+  return n == 0 || n == 1 || (n >= 30 && n <= 37) || n == 39;
+}
+
+// The length of a colour escape at i (ESC "[" one or two attributes of one
+// or two digits, separated by ";", then "m"), or 0 when none starts there.
+size_t colourEscapeAt(std::string_view s, size_t i) {
+  if (i + 2 >= s.size() || s[i + 1] != '[') return 0;
+  size_t p = i + 2;
+  for (int attrs = 0; attrs < 2; ++attrs) {
+    size_t digits = 0;
+    int value = 0;
+    while (p < s.size() && digits < 3 && s[p] >= '0' && s[p] <= '9') {
+      value = value * 10 + (s[p] - '0');
+      ++p;
+      ++digits;
+    }
+    if (digits == 0 || digits > 2 || !harmlessAttribute(value)) return 0;
+    if (p < s.size() && s[p] == 'm') return p + 1 - i;
+    if (attrs == 1 || p >= s.size() || s[p] != ';') return 0;
+    ++p;
+  }
+  return 0;
+}
+
+void appendControl(std::string& out, unsigned char c) {
+  switch (c) {
+    case '\n':
+      out += "\\n";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    default:
+      out += fmt::format("\\x{:02x}", c);
+  }
+}
+
+}  // namespace
+
+std::string Text(std::string_view text, Layout layout) {
+  std::string out;
+  out.reserve(text.size());
+  const bool keepLines = layout != Layout::OneLine;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b < 0x20) {
+      bool keep =
+          keepLines && (b == '\n' || b == '\t' || (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n'));
+      if (b == 0x1B && layout == Layout::Output) {
+        if (size_t n = colourEscapeAt(text, i)) {
+          out.append(text.substr(i, n));
+          i += n;
+          continue;
+        }
+      }
+      if (keep) {
+        out += static_cast<char>(b);
+      } else {
+        appendControl(out, b);
+      }
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    size_t n = decodeAt(text, i, cp);
+    if (n == 0) {
+      out += kReplacement;
+      ++i;
+    } else if (cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || isBidiControl(cp)) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+      i += n;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::string Bounded(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  size_t cut = limit;
+  // Never in the middle of a character: back to the start of the one cut.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return fmt::format("{}... ({} more bytes)", text.substr(0, cut), text.size() - cut);
+}
+
+std::string Echoed(std::string_view text) {
+  return Lines(Bounded(text, kEchoLimit));
+}
+
+}  // namespace inert
