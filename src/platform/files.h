@@ -22,6 +22,8 @@ class FileError : public base::Error {
   const std::string& Op() const { return op_; }
   const std::string& Path() const { return path_; }
   int Errno() const { return errno_; }
+  // The failure in words when the system has no error number for it.
+  const std::string& Reason() const { return reason_; }
 
  private:
   std::string op_;
@@ -52,6 +54,21 @@ inline constexpr size_t kMaxFileSize = size_t{64} << 20;
 // else (a pipe, a device, a directory, a larger file) is an error that says
 // so, and is never waited on or read.
 base::Result<std::string> ReadFile(const std::string& path, size_t maxSize = kMaxFileSize);
+
+// Checks, without opening it, that the path names a regular file (links
+// followed) of at most maxSize bytes. For files that a library opens and
+// reads on its own: a pipe or a device would hold it forever, an endless or
+// huge file for as long as it reads. Errors are FileErrors: IsNotExist when
+// nothing is there, else "not a regular file" or "larger than N bytes".
+base::Err CheckRegularFile(const std::string& path, size_t maxSize);
+
+// Whether the path names a character device (links followed): a terminal,
+// or a device such as /dev/null. Writing to one never waits for a reader.
+bool IsCharacterDevice(const std::string& path);
+
+// Checks that the path names a directory (links followed): IsNotExist when
+// nothing is there, else "not a directory".
+base::Err CheckDirectory(const std::string& path);
 
 // The file a chain of symbolic links ends at; the path itself when it is not
 // a link. The end need not exist.

@@ -260,6 +260,30 @@ base::Result<std::string> ReadFile(const std::string& path, size_t maxSize) {
   return content;
 }
 
+base::Err CheckRegularFile(const std::string& path, size_t maxSize) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return fileError("stat", path, errno);
+  if (!S_ISREG(st.st_mode)) {
+    return base::Make<FileError>("open", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "not a regular file");
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxSize) {
+    return base::Make<FileError>("open", path, EFBIG, fmt::format("larger than {} bytes", maxSize));
+  }
+  return {};
+}
+
+bool IsCharacterDevice(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+base::Err CheckDirectory(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return fileError("stat", path, errno);
+  if (!S_ISDIR(st.st_mode)) return base::Make<FileError>("open", path, ENOTDIR, "not a directory");
+  return {};
+}
+
 std::string ResolveSymlinks(const std::string& path) {
   std::string current = path;
   // The same bound the kernel uses for link chains.

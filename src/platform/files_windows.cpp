@@ -179,6 +179,41 @@ base::Result<std::string> ReadFile(const std::string& path, size_t maxSize) {
   return content;
 }
 
+base::Err CheckRegularFile(const std::string& path, size_t maxSize) {
+  DWORD attrs = attributesOf(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES) return fileError("stat", path, GetLastError());
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY)
+    return base::Make<FileError>("open", path, EISDIR, "not a regular file");
+  // Pipes and devices are told apart only by an open handle; opening one
+  // with no access rights neither reads nor waits.
+  handle h(CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return fileError("open", path, GetLastError());
+  if (GetFileType(h.get()) != FILE_TYPE_DISK) {
+    return base::Make<FileError>("open", path, EINVAL, "not a regular file");
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h.get(), &size)) return fileError("stat", path, GetLastError());
+  if (static_cast<uint64_t>(size.QuadPart) > maxSize) {
+    return base::Make<FileError>("open", path, EFBIG, fmt::format("larger than {} bytes", maxSize));
+  }
+  return {};
+}
+
+bool IsCharacterDevice(const std::string& path) {
+  handle h(CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return h.valid() && GetFileType(h.get()) == FILE_TYPE_CHAR;
+}
+
+base::Err CheckDirectory(const std::string& path) {
+  DWORD attrs = attributesOf(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES) return fileError("stat", path, GetLastError());
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY))
+    return base::Make<FileError>("open", path, ENOTDIR, "not a directory");
+  return {};
+}
+
 // Links are left alone on Windows: the file is replaced at the path given.
 std::string ResolveSymlinks(const std::string& path) {
   return path;
