@@ -38,6 +38,7 @@ set(SV_NOT_ON_WINDOWS
     e2e/product_files_test.cpp
     # The fault server speaks through POSIX sockets.
     e2e/fault_test.cpp
+    e2e/token_refresh_test.cpp
     # Loads the C library by its POSIX file name (libc.so.6).
     unit/platform/shared_library_test.cpp)
 list(TRANSFORM SV_NOT_ON_WINDOWS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)

@@ -3,6 +3,8 @@
 // file in the same directory, flushed to disk, renamed over the old one).
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,8 @@ bool IsPermissionError(const base::Err& err);
 bool IsNotExist(const base::Err& err);
 // The file already exists (a create-only write found one).
 bool IsExist(const base::Err& err);
+// A bounded wait ran out (a lock another process held all along).
+bool IsTimedOut(const base::Err& err);
 
 // Whether the path can be examined at all (file, directory or link).
 bool PathExists(const std::string& path);
@@ -88,8 +92,18 @@ enum class WriteMode {
 // IsNotExist error and nothing is created. Temporary files of the same name
 // that a killed save left behind are removed first. Errors name the path
 // given, never the temporary file.
+//
+// Others may change the file while its new content is made and synced (the
+// host writes it in place, without a lock). recheck, when given, is asked
+// right before the rename: nothing when the content written still stands,
+// or the content to write instead, made from the file as it is now. The
+// question is asked again after each sync; the last rebuild is renamed into
+// place at once and synced after, so that neither a sync nor anything slower
+// lies between the caller's last read and the rename. An error from recheck
+// abandons the save.
+using Recheck = std::function<base::Result<std::optional<std::string>>()>;
 base::Err WriteFileAtomic(const std::string& path, std::string_view content,
-                          WriteMode mode = WriteMode::kReplace);
+                          WriteMode mode = WriteMode::kReplace, const Recheck& recheck = {});
 
 // Moves a file to a new name in the same file system, replacing nothing: fails
 // with an IsExist error when the new name is taken.

@@ -219,7 +219,8 @@ std::string ResolveSymlinks(const std::string& path) {
   return path;
 }
 
-base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode) {
+base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
+                          const Recheck& recheck) {
   const std::string& target = path;
   std::string dir = parentDir(target);
   DWORD attrs = attributesOf(target);
@@ -249,17 +250,37 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   if (raw == INVALID_HANDLE_VALUE) return fileError("open", path, ERROR_FILE_EXISTS);
   handle h(raw);
 
-  base::Err err;
-  while (!err && !content.empty()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size(), 1u << 20));
-    DWORD n = 0;
-    if (!WriteFile(h.get(), content.data(), chunk, &n, nullptr)) {
-      err = fileError("write", path, GetLastError());
-    } else {
-      content.remove_prefix(n);
+  auto writeAll = [&](std::string_view bytes) -> base::Err {
+    while (!bytes.empty()) {
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
+      DWORD n = 0;
+      if (!WriteFile(h.get(), bytes.data(), chunk, &n, nullptr))
+        return fileError("write", path, GetLastError());
+      bytes.remove_prefix(n);
     }
-  }
+    return {};
+  };
+  base::Err err = writeAll(content);
   if (!err && !FlushFileBuffers(h.get())) err = fileError("sync", path, GetLastError());
+  // Rebuilds after a sync are checked again; the last one goes into place
+  // unsynced (the rename below writes through).
+  constexpr int kSyncedRebuilds = 3;
+  for (int round = 0; !err && recheck; ++round) {
+    base::Result<std::optional<std::string>> again = recheck();
+    if (!again.ok()) {
+      err = again.error();
+      break;
+    }
+    if (!again.value()) break;
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(h.get(), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(h.get())) {
+      err = fileError("write", path, GetLastError());
+      break;
+    }
+    err = writeAll(*again.value());
+    if (err || round >= kSyncedRebuilds) break;
+    if (!FlushFileBuffers(h.get())) err = fileError("sync", path, GetLastError());
+  }
   if (!h.close() && !err) err = fileError("close", path, GetLastError());
   if (!err) {
     std::wstring wide = Widen(target);
