@@ -39,6 +39,7 @@ set(SV_NOT_ON_WINDOWS
     # The fault server speaks through POSIX sockets.
     e2e/fault_test.cpp
     e2e/url_password_test.cpp
+    e2e/token_refresh_test.cpp
     # Loads the C library by its POSIX file name (libc.so.6).
     unit/platform/shared_library_test.cpp)
 list(TRANSFORM SV_NOT_ON_WINDOWS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)

@@ -14,7 +14,9 @@ class AppendFile {
  public:
   // Opens the file for reading and appending, creating it with permission
   // 0600 (owner only, from the moment it exists) when missing. A missing
-  // parent directory is an error; it is not created.
+  // parent directory is an error; it is not created. Only a regular file or
+  // a character device (a terminal, /dev/null) is taken: writes to a pipe
+  // would wait for a reader that may never come.
   static base::Result<std::shared_ptr<AppendFile>> Open(const std::string& path);
 
   ~AppendFile();

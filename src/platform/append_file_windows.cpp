@@ -19,6 +19,11 @@ base::Result<std::shared_ptr<AppendFile>> AppendFile::Open(const std::string& pa
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security.Attributes(),
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return base::Make<FileError>("open", path, ErrnoFromWindows(GetLastError()));
+  DWORD type = GetFileType(h);
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+    CloseHandle(h);
+    return base::Make<FileError>("open", path, EINVAL, "not a regular file");
+  }
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_APPEND | _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);

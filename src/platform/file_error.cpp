@@ -44,5 +44,8 @@ bool IsNotExist(const base::Err& err) {
 bool IsExist(const base::Err& err) {
   return errnoOf(err) == EEXIST;
 }
+bool IsTimedOut(const base::Err& err) {
+  return errnoOf(err) == ETIMEDOUT;
+}
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // file in the same directory, flushed to disk, renamed over the old one).
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,8 @@ class FileError : public base::Error {
   const std::string& Op() const { return op_; }
   const std::string& Path() const { return path_; }
   int Errno() const { return errno_; }
+  // The failure in words when the system has no error number for it.
+  const std::string& Reason() const { return reason_; }
 
  private:
   std::string op_;
@@ -36,6 +40,8 @@ bool IsPermissionError(const base::Err& err);
 bool IsNotExist(const base::Err& err);
 // The file already exists (a create-only write found one).
 bool IsExist(const base::Err& err);
+// A bounded wait ran out (a lock another process held all along).
+bool IsTimedOut(const base::Err& err);
 
 // Whether the path can be examined at all (file, directory or link).
 bool PathExists(const std::string& path);
@@ -52,6 +58,21 @@ inline constexpr size_t kMaxFileSize = size_t{64} << 20;
 // else (a pipe, a device, a directory, a larger file) is an error that says
 // so, and is never waited on or read.
 base::Result<std::string> ReadFile(const std::string& path, size_t maxSize = kMaxFileSize);
+
+// Checks, without opening it, that the path names a regular file (links
+// followed) of at most maxSize bytes. For files that a library opens and
+// reads on its own: a pipe or a device would hold it forever, an endless or
+// huge file for as long as it reads. Errors are FileErrors: IsNotExist when
+// nothing is there, else "not a regular file" or "larger than N bytes".
+base::Err CheckRegularFile(const std::string& path, size_t maxSize);
+
+// Whether the path names a character device (links followed): a terminal,
+// or a device such as /dev/null. Writing to one never waits for a reader.
+bool IsCharacterDevice(const std::string& path);
+
+// Checks that the path names a directory (links followed): IsNotExist when
+// nothing is there, else "not a directory".
+base::Err CheckDirectory(const std::string& path);
 
 // The file a chain of symbolic links ends at; the path itself when it is not
 // a link. The end need not exist.
@@ -71,8 +92,18 @@ enum class WriteMode {
 // IsNotExist error and nothing is created. Temporary files of the same name
 // that a killed save left behind are removed first. Errors name the path
 // given, never the temporary file.
+//
+// Others may change the file while its new content is made and synced (the
+// host writes it in place, without a lock). recheck, when given, is asked
+// right before the rename: nothing when the content written still stands,
+// or the content to write instead, made from the file as it is now. The
+// question is asked again after each sync; the last rebuild is renamed into
+// place at once and synced after, so that neither a sync nor anything slower
+// lies between the caller's last read and the rename. An error from recheck
+// abandons the save.
+using Recheck = std::function<base::Result<std::optional<std::string>>()>;
 base::Err WriteFileAtomic(const std::string& path, std::string_view content,
-                          WriteMode mode = WriteMode::kReplace);
+                          WriteMode mode = WriteMode::kReplace, const Recheck& recheck = {});
 
 // Moves a file to a new name in the same file system, replacing nothing: fails
 // with an IsExist error when the new name is taken.

@@ -260,6 +260,30 @@ base::Result<std::string> ReadFile(const std::string& path, size_t maxSize) {
   return content;
 }
 
+base::Err CheckRegularFile(const std::string& path, size_t maxSize) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return fileError("stat", path, errno);
+  if (!S_ISREG(st.st_mode)) {
+    return base::Make<FileError>("open", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "not a regular file");
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxSize) {
+    return base::Make<FileError>("open", path, EFBIG, fmt::format("larger than {} bytes", maxSize));
+  }
+  return {};
+}
+
+bool IsCharacterDevice(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+base::Err CheckDirectory(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return fileError("stat", path, errno);
+  if (!S_ISDIR(st.st_mode)) return base::Make<FileError>("open", path, ENOTDIR, "not a directory");
+  return {};
+}
+
 std::string ResolveSymlinks(const std::string& path) {
   std::string current = path;
   // The same bound the kernel uses for link chains.
@@ -275,7 +299,8 @@ std::string ResolveSymlinks(const std::string& path) {
   return current;
 }
 
-base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode) {
+base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
+                          const Recheck& recheck) {
   std::string target = ResolveSymlinks(path);
   std::string dir = parentDir(target);
   // A link whose end is missing is not ours to complete: the user may have
@@ -309,8 +334,36 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   }
   err = writeAll(fd, content, path);
   if (!err && ::fsync(fd) != 0) err = fileError("sync", path, errno);
-  if (!err) err = install(tempPath, target, mode, path);
-  if (err) ::unlink(tempPath.c_str());
+  bool syncAfter = false;
+  // Rebuilds after a sync are checked again; the last one goes into place
+  // unsynced.
+  constexpr int kSyncedRebuilds = 3;
+  for (int round = 0; !err && recheck; ++round) {
+    base::Result<std::optional<std::string>> again = recheck();
+    if (!again.ok()) {
+      err = again.error();
+      break;
+    }
+    if (!again.value()) break;
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+      err = fileError("write", path, errno);
+      break;
+    }
+    err = writeAll(fd, *again.value(), path);
+    if (err) break;
+    if (round >= kSyncedRebuilds) {
+      syncAfter = true;
+      break;
+    }
+    if (::fsync(fd) != 0) err = fileError("sync", path, errno);
+  }
+  bool installed = false;
+  if (!err) {
+    err = install(tempPath, target, mode, path);
+    installed = !err;
+  }
+  if (installed && syncAfter && ::fsync(fd) != 0) err = fileError("sync", path, errno);
+  if (err && !installed) ::unlink(tempPath.c_str());
   // Closed only now: the lock it holds tells a clean-up that the temporary
   // file is in use until it is in place. fsync has already reported any
   // failure to store the content.

@@ -179,12 +179,48 @@ base::Result<std::string> ReadFile(const std::string& path, size_t maxSize) {
   return content;
 }
 
+base::Err CheckRegularFile(const std::string& path, size_t maxSize) {
+  DWORD attrs = attributesOf(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES) return fileError("stat", path, GetLastError());
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY)
+    return base::Make<FileError>("open", path, EISDIR, "not a regular file");
+  // Pipes and devices are told apart only by an open handle; opening one
+  // with no access rights neither reads nor waits.
+  handle h(CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) return fileError("open", path, GetLastError());
+  if (GetFileType(h.get()) != FILE_TYPE_DISK) {
+    return base::Make<FileError>("open", path, EINVAL, "not a regular file");
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h.get(), &size)) return fileError("stat", path, GetLastError());
+  if (static_cast<uint64_t>(size.QuadPart) > maxSize) {
+    return base::Make<FileError>("open", path, EFBIG, fmt::format("larger than {} bytes", maxSize));
+  }
+  return {};
+}
+
+bool IsCharacterDevice(const std::string& path) {
+  handle h(CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return h.valid() && GetFileType(h.get()) == FILE_TYPE_CHAR;
+}
+
+base::Err CheckDirectory(const std::string& path) {
+  DWORD attrs = attributesOf(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES) return fileError("stat", path, GetLastError());
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY))
+    return base::Make<FileError>("open", path, ENOTDIR, "not a directory");
+  return {};
+}
+
 // Links are left alone on Windows: the file is replaced at the path given.
 std::string ResolveSymlinks(const std::string& path) {
   return path;
 }
 
-base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode) {
+base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
+                          const Recheck& recheck) {
   const std::string& target = path;
   std::string dir = parentDir(target);
   DWORD attrs = attributesOf(target);
@@ -214,17 +250,37 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   if (raw == INVALID_HANDLE_VALUE) return fileError("open", path, ERROR_FILE_EXISTS);
   handle h(raw);
 
-  base::Err err;
-  while (!err && !content.empty()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size(), 1u << 20));
-    DWORD n = 0;
-    if (!WriteFile(h.get(), content.data(), chunk, &n, nullptr)) {
-      err = fileError("write", path, GetLastError());
-    } else {
-      content.remove_prefix(n);
+  auto writeAll = [&](std::string_view bytes) -> base::Err {
+    while (!bytes.empty()) {
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
+      DWORD n = 0;
+      if (!WriteFile(h.get(), bytes.data(), chunk, &n, nullptr))
+        return fileError("write", path, GetLastError());
+      bytes.remove_prefix(n);
     }
-  }
+    return {};
+  };
+  base::Err err = writeAll(content);
   if (!err && !FlushFileBuffers(h.get())) err = fileError("sync", path, GetLastError());
+  // Rebuilds after a sync are checked again; the last one goes into place
+  // unsynced (the rename below writes through).
+  constexpr int kSyncedRebuilds = 3;
+  for (int round = 0; !err && recheck; ++round) {
+    base::Result<std::optional<std::string>> again = recheck();
+    if (!again.ok()) {
+      err = again.error();
+      break;
+    }
+    if (!again.value()) break;
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(h.get(), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(h.get())) {
+      err = fileError("write", path, GetLastError());
+      break;
+    }
+    err = writeAll(*again.value());
+    if (err || round >= kSyncedRebuilds) break;
+    if (!FlushFileBuffers(h.get())) err = fileError("sync", path, GetLastError());
+  }
   if (!h.close() && !err) err = fileError("close", path, GetLastError());
   if (!err) {
     std::wstring wide = Widen(target);

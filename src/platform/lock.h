@@ -3,6 +3,7 @@
 // stopped by it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "base/error.h"
@@ -19,8 +20,10 @@ class FileLock {
   ~FileLock();
 
   // Waits for the exclusive lock on the file, creating it (0600) when
-  // missing. The file's content is never used.
-  static base::Result<FileLock> Acquire(const std::string& path);
+  // missing. The file's content is never used. A wait other than zero
+  // bounds the wait: when another process still holds the lock after it,
+  // the error is one IsTimedOut (files.h) recognises.
+  static base::Result<FileLock> Acquire(const std::string& path, std::chrono::milliseconds wait = {});
 
   bool Held() const { return fd_ >= 0; }
 

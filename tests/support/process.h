@@ -2,6 +2,7 @@
 // chosen environment and standard input, its output captured.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> env;
   std::string stdinText;
   bool inheritEnv = false;
+  // When not zero, a child still running after this long is killed (its
+  // status then tells SIGKILL), so that a test of a hang cannot hang.
+  std::chrono::milliseconds killAfter{0};
   // A run of the plug-in executable gets canary secrets and a trace file,
   // and fails the test if any canary shows in its output or trace (see
   // secret_scan.h). Only a test of something else, such as the command's

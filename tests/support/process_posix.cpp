@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -88,13 +89,27 @@ ProcessResult RunChildProcess(const std::string& exe, const std::vector<std::str
     inFd = -1;
   }
   bool outOpen = true, errOpen = true;
+  const auto killAt = std::chrono::steady_clock::now() + opts.killAfter;
+  bool killed = false;
   while (outOpen || errOpen) {
     pollfd fds[3];
     int n = 0;
     if (outOpen) fds[n++] = {outPipe[0], POLLIN, 0};
     if (errOpen) fds[n++] = {errPipe[0], POLLIN, 0};
     if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
-    if (poll(fds, n, -1) < 0) {
+    int wait = -1;
+    if (opts.killAfter.count() > 0 && !killed) {
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        kill(pid, SIGKILL);
+        killed = true;
+      } else {
+        wait = static_cast<int>(left.count()) + 1;
+      }
+    }
+    int ready = poll(fds, n, wait);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }

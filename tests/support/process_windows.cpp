@@ -126,6 +126,10 @@ ProcessResult RunChildProcess(const std::string& exe, const std::vector<std::str
     written += n;
   }
   CloseHandle(inWrite);
+  if (opts.killAfter.count() > 0 &&
+      WaitForSingleObject(pi.hProcess, static_cast<DWORD>(opts.killAfter.count())) == WAIT_TIMEOUT) {
+    TerminateProcess(pi.hProcess, 128 + 9);
+  }
   out.join();
   err.join();
   WaitForSingleObject(pi.hProcess, INFINITE);

@@ -76,21 +76,31 @@ class repository : public ReadWriter {
   void SetIAMRefreshToken(const std::string& token) override {
     setKey("IAMRefreshToken", &VQConfigData::IAMRefreshToken, token);
   }
-  std::pair<std::string, std::string> UpdateIAMTokens(const TokenDecision& decide) override {
+  base::Result<std::pair<std::string, std::string>> UpdateIAMTokens(
+      const TokenDecision& decide, std::chrono::milliseconds lockWait) override {
+    using Store = recordstore::RecordStore<VQConfigData>;
     std::pair<std::string, std::string> result;
-    store_.WriteKeysIf([&](VQConfigData& d, nlohmann::json& raw) {
-      std::optional<std::pair<std::string, std::string>> fresh = decide(d.IAMToken, d.IAMRefreshToken);
-      if (!fresh) {
-        result = {d.IAMToken, d.IAMRefreshToken};
-        return false;
-      }
-      d.IAMToken = fresh->first;
-      d.IAMRefreshToken = fresh->second;
-      raw["IAMToken"] = fresh->first;
-      raw["IAMRefreshToken"] = fresh->second;
-      result = *fresh;
-      return true;
-    });
+    bool asked = false;
+    Store::Outcome outcome = store_.UpdateKeys(
+        [&](const VQConfigData& d) -> std::optional<Store::Change> {
+          asked = true;
+          std::optional<std::pair<std::string, std::string>> fresh = decide(d.IAMToken, d.IAMRefreshToken);
+          if (!fresh) {
+            result = {d.IAMToken, d.IAMRefreshToken};
+            return std::nullopt;
+          }
+          result = *fresh;
+          return [tokens = *fresh](VQConfigData& record, nlohmann::json& raw) {
+            record.IAMToken = tokens.first;
+            record.IAMRefreshToken = tokens.second;
+            raw["IAMToken"] = tokens.first;
+            raw["IAMRefreshToken"] = tokens.second;
+          };
+        },
+        lockWait);
+    if (outcome == Store::Outcome::kBusy) return base::Make<LockBusyError>();
+    // The handler has been told why the file could not be read.
+    if (!asked) return base::NewError("the host configuration file could not be read");
     return result;
   }
 

@@ -3,6 +3,7 @@
 // on first use and saves changes without dropping keys it does not know.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,15 @@
 #include "sdk/configuration/vq_config_data.h"
 
 namespace coreconfig {
+
+// Another run of this program held the writers' lock for longer than the
+// caller would wait.
+class LockBusyError : public base::Error {
+ public:
+  std::string Message() const override {
+    return "another run of this plug-in kept the host configuration file locked";
+  }
+};
 
 // Receives every failure to read or save the file. The plug-in's handler
 // raises a stop; one that returns leaves the store with what it could read.
@@ -75,11 +85,16 @@ class ReadWriter {
   // Reads the file again under the writers' lock and hands its access and
   // refresh token to decide; new tokens it returns are written before the
   // lock is let go, so that runs of this program renew a token one at a
-  // time and each sees what the one before it stored. The tokens the file
-  // holds afterwards are returned.
+  // time and each sees what the one before it stored. The tokens go into
+  // the file as it is when they are saved: what the host wrote while decide
+  // ran (a token request) stays. A lockWait other than zero bounds the wait
+  // for the lock. Returns the tokens the file holds afterwards; an error
+  // when decide was never asked: the lock was not had in time (a
+  // LockBusyError), or the file could not be read (the handler was told).
   using TokenDecision = std::function<std::optional<std::pair<std::string, std::string>>(
       const std::string& token, const std::string& refreshToken)>;
-  virtual std::pair<std::string, std::string> UpdateIAMTokens(const TokenDecision& decide) = 0;
+  virtual base::Result<std::pair<std::string, std::string>> UpdateIAMTokens(
+      const TokenDecision& decide, std::chrono::milliseconds lockWait = {}) = 0;
 
   // The other writers save the whole record, stamped with this SDK's version.
   virtual void SetAPIEndpoint(const std::string& endpoint) = 0;

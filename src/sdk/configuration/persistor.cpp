@@ -43,9 +43,13 @@ base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
 }
 
 base::Err DiskPersistor::Save(const DataInterface& data) {
+  return Save(data, {});
+}
+
+base::Err DiskPersistor::Save(const DataInterface& data, const platform::Recheck& recheck) {
   if (path_.empty()) return noPath();
   if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
-  return platform::WriteFileAtomic(path_, data.Marshal());
+  return platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kReplace, recheck);
 }
 
 }  // namespace persistor

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "platform/files.h"
 
 namespace persistor {
 
@@ -52,6 +53,9 @@ class DiskPersistor : public Persistor {
   // Replaces the file at once with the record's bytes: a new file gets
   // permission 0600, a replaced one keeps its owner, group and mode.
   base::Err Save(const DataInterface& data) override;
+  // The same, asking recheck right before the rename whether the file
+  // changed meanwhile and what to write instead (platform::WriteFileAtomic).
+  base::Err Save(const DataInterface& data, const platform::Recheck& recheck);
 
  private:
   std::string path_;

@@ -6,15 +6,18 @@
 //
 // Others write the file too (the host, other runs of this program), so a
 // change is never written from what was loaded earlier: the file is read
-// again just before the write and only this change is applied to what it
-// holds then. Runs of this program take an advisory lock for that window;
-// the host takes none, so a read may catch its half-written file: such a
-// read is retried briefly and never merged from.
+// again under an advisory lock that runs of this program share, and only
+// this change is applied to what it holds then. The host takes no lock: the
+// file is checked once more right before the new one is renamed into place,
+// and the change is applied again to what the host wrote meanwhile. A read
+// may catch the host's half-written file: such a read is retried briefly
+// and never merged from.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -60,22 +63,45 @@ class RecordStore {
     return f(static_cast<const Record&>(record_));
   }
 
-  // Changes the record, sets the given keys in raw to their new values and
-  // saves raw: every key of the file stays, written in byte order.
-  void WriteKeys(const std::function<void(Record&, nlohmann::json& raw)>& change) {
-    WriteKeysIf([&change](Record& record, nlohmann::json& raw) {
-      change(record, raw);
-      return true;
-    });
+  // A change of some keys: sets them in the record and in raw. It may be
+  // applied more than once, each time to the file as it stands then, so it
+  // only sets values.
+  using Change = std::function<void(Record&, nlohmann::json& raw)>;
+
+  enum class Outcome {
+    kWritten,
+    kUnchanged,  // decide wanted no change
+    kBusy,       // another run held the lock for longer than the wait
+    kFailed,     // the file could not be read or saved; the handler was told
+  };
+
+  // Sets the keys that change sets and saves raw: every key of the file
+  // stays, written in byte order.
+  void WriteKeys(const Change& change) {
+    UpdateKeys([&change](const Record&) { return std::optional<Change>(change); });
   }
 
-  // Like WriteKeys, but saves only when change returns true.
-  void WriteKeysIf(const std::function<bool(Record&, nlohmann::json& raw)>& change) {
+  // Reads the file under the lock between this program's writers and asks
+  // decide, with what the file holds, for the change to make (none: nothing
+  // is written). decide may take long (a token request): the change is
+  // applied to the file as it stands when the new one is put in place, and
+  // the lock is held until then, so that runs of this program take turns.
+  // A lockWait other than zero bounds the wait for the lock.
+  Outcome UpdateKeys(const std::function<std::optional<Change>(const Record&)>& decide,
+                     std::chrono::milliseconds lockWait = {}) {
     std::unique_lock lock(mu_);
     ensureLoaded();
     platform::FileLock held;
-    if (!refresh(held)) return;
-    if (change(record_, raw_)) save(jsontext::Marshal(raw_));
+    if (std::optional<Outcome> refused = takeLock(held, lockWait)) return *refused;
+    std::string readBytes;
+    if (!refresh(readBytes)) return Outcome::kFailed;
+    std::optional<Change> change = decide(static_cast<const Record&>(record_));
+    if (!change) return Outcome::kUnchanged;
+    bool saved = publish(std::move(readBytes), [&change](Record& record, nlohmann::json& raw) {
+      (*change)(record, raw);
+      return jsontext::Marshal(raw);
+    });
+    return saved ? Outcome::kWritten : Outcome::kFailed;
   }
 
   // Changes the record and saves it whole, in field order. Keys the record
@@ -84,19 +110,24 @@ class RecordStore {
     std::unique_lock lock(mu_);
     ensureLoaded();
     platform::FileLock held;
-    if (!refresh(held)) return;
-    change(record_);
-    nlohmann::ordered_json out = encode_(record_);
-    for (auto it = raw_.begin(); it != raw_.end(); ++it) {
-      if (!out.contains(it.key())) out[it.key()] = nlohmann::ordered_json(it.value());
-    }
-    raw_ = nlohmann::json(out);
-    save(jsontext::Marshal(out));
+    if (takeLock(held, {})) return;
+    std::string readBytes;
+    if (!refresh(readBytes)) return;
+    publish(std::move(readBytes), [this, &change](Record& record, nlohmann::json& raw) {
+      change(record);
+      nlohmann::ordered_json out = encode_(record);
+      for (auto it = raw.begin(); it != raw.end(); ++it) {
+        if (!out.contains(it.key())) out[it.key()] = nlohmann::ordered_json(it.value());
+      }
+      raw = nlohmann::json(out);
+      return jsontext::Marshal(out);
+    });
   }
 
  private:
   // What one read of the file gave.
   struct parsed {
+    std::string bytes;  // the file's content as read
     nlohmann::json raw;
     Record record;
     base::Err decodeError;  // a member of the wrong type; the rest is read
@@ -110,6 +141,7 @@ class RecordStore {
     std::string Marshal() const override { return jsontext::Marshal(s_.encode_(p_.record)); }
     base::Err Unmarshal(std::string_view bytes) override {
       p_ = parsed{};
+      p_.bytes = std::string(bytes);
       base::Result<nlohmann::json> v = jsontext::ParseLenient(bytes);
       if (!v.ok()) {
         p_.parseError = v.error();
@@ -186,21 +218,26 @@ class RecordStore {
     record_ = std::move(p.record);
   }
 
-  // Takes the lock between this program's writers and reads the file again,
-  // so that a change is applied to what the file holds now. False when no
-  // write may happen; the handler has been told why.
-  bool refresh(platform::FileLock& held) {
-    if (!lockPath_.empty()) {
-      std::string dir = platform::ParentPath(lockPath_);
-      base::Err err = platform::MakeDirs(dir);
-      base::Result<platform::FileLock> l =
-          err ? base::Result<platform::FileLock>(err) : platform::FileLock::Acquire(lockPath_);
-      if (!l.ok()) {
-        handler_(l.error());
-        return false;
-      }
-      held = std::move(l.value());
+  // Takes the lock between this program's writers (when there is one);
+  // what stops the write when it could not be had.
+  std::optional<Outcome> takeLock(platform::FileLock& held, std::chrono::milliseconds wait) {
+    if (lockPath_.empty()) return std::nullopt;
+    base::Err err = platform::MakeDirs(platform::ParentPath(lockPath_));
+    base::Result<platform::FileLock> l =
+        err ? base::Result<platform::FileLock>(err) : platform::FileLock::Acquire(lockPath_, wait);
+    if (!l.ok()) {
+      if (platform::IsTimedOut(l.error())) return Outcome::kBusy;
+      handler_(l.error());
+      return Outcome::kFailed;
     }
+    held = std::move(l.value());
+    return std::nullopt;
+  }
+
+  // Reads the file again, so that a change is applied to what it holds now;
+  // readBytes receives its content. False when no write may happen; the
+  // handler has been told why.
+  bool refresh(std::string& readBytes) {
     parsed p;
     persistor::LoadState state;
     if (!loadInto(p, state)) return false;
@@ -208,13 +245,60 @@ class RecordStore {
       handler_(base::NewError(Path() + " is not a readable JSON object; it was left unchanged"));
       return false;
     }
-    raw_ = state == persistor::LoadState::kCreated ? nlohmann::json(encode_(p.record)) : std::move(p.raw);
+    if (state == persistor::LoadState::kCreated) {
+      raw_ = nlohmann::json(encode_(p.record));
+      readBytes = jsontext::Marshal(encode_(p.record));
+    } else {
+      raw_ = std::move(p.raw);
+      readBytes = std::move(p.bytes);
+    }
     record_ = std::move(p.record);
     return true;
   }
 
-  void save(const std::string& content) {
-    if (base::Err err = persistor_.Save(text(content))) handler_(err);
+  // The file as it is now, read without creating it (a missing file reads
+  // as an empty record), again briefly while it does not parse.
+  base::Err readNow(parsed& p) {
+    std::chrono::milliseconds pause(1);
+    for (int attempt = 1;; ++attempt) {
+      base::Result<std::string> content = platform::ReadFile(Path());
+      if (!content.ok() && !platform::IsNotExist(content.error())) return content.error();
+      if (!content.ok()) {
+        p = parsed{};
+        p.raw = nlohmann::json(encode_(p.record));
+        return {};
+      }
+      loader(*this, p).Unmarshal(content.value());
+      if (tooDeep(p.parseError)) return base::NewError(Path() + ": " + p.parseError.Message());
+      if (!p.parseError) return {};
+      if (attempt >= kReadAttempts) {
+        return base::NewError(Path() + " is not a readable JSON object; it was left unchanged");
+      }
+      std::this_thread::sleep_for(pause);
+      pause *= 2;
+    }
+  }
+
+  // Saves what build makes of the record and raw. readBytes is the content
+  // they were read from: right before the new file is put in place the file
+  // is compared with it, and when someone wrote meanwhile, build runs again
+  // on what they wrote. False when the save failed; the handler was told.
+  bool publish(std::string readBytes, const std::function<std::string(Record&, nlohmann::json&)>& build) {
+    std::string content = build(record_, raw_);
+    platform::Recheck recheck = [&]() -> base::Result<std::optional<std::string>> {
+      parsed p;
+      if (base::Err err = readNow(p)) return err;
+      if (p.bytes == readBytes) return std::optional<std::string>();
+      readBytes = std::move(p.bytes);
+      raw_ = std::move(p.raw);
+      record_ = std::move(p.record);
+      return std::optional<std::string>(build(record_, raw_));
+    };
+    if (base::Err err = persistor_.Save(text(content), recheck)) {
+      handler_(err);
+      return false;
+    }
+    return true;
   }
 
   persistor::DiskPersistor persistor_;

@@ -72,6 +72,9 @@ class PluginContext {
   // Like RefreshIAMToken, unless the host file, read again under the
   // writers' lock, holds an access token that usable accepts (another run
   // renewed it meanwhile): that one is returned then and nothing is sent.
+  // The wait for that lock and the token request together take at most the
+  // request time-out. A run that waited while another run's refresh of the
+  // same refresh token failed reports that failure and sends nothing.
   virtual base::Result<RenewedTokens> RenewIAMToken(
       const std::function<bool(const std::string&)>& usable) = 0;
   virtual std::string Trace() = 0;
@@ -97,6 +100,9 @@ struct TokenRequest {
   std::string CABundle = {};
   // The longest the exchange may take; zero means no limit.
   std::chrono::seconds Timeout{0};
+  // When not zero, a shorter bound of the whole exchange: what is left of
+  // the run's time-out after waiting for another run's refresh.
+  std::chrono::milliseconds Deadline{0};
 };
 
 // The token service's answer.

@@ -196,6 +196,8 @@ class curlTransport : public Transport {
     base::Result<TrustStore> trust =
         ChooseTrustStore(bundle, platform::LookupEnv, platform::SystemCertDirectory());
     if (!trust.ok()) return trust.error();
+    // Read when the library starts, outside any time-out.
+    if (base::Err err = CheckTLSLibraryFiles(platform::LookupEnv)) return err;
 
     base::Result<const curlAPI*> api = loadCurl(options_.LibraryFile);
     if (!api.ok()) return api.error();

@@ -1,22 +1,38 @@
 #include "sdk/rest/trust_store.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstdint>
 
 #include <fmt/format.h>
+
+#include "platform/files.h"
 
 namespace rest {
 
 namespace {
 
-bool isFile(const std::string& p) {
-  std::error_code ec;
-  return std::filesystem::exists(p, ec) && !std::filesystem::is_directory(p, ec);
+// The largest TLS library configuration file accepted; the system's is a
+// few kilobytes.
+constexpr size_t kMaxLibraryConfigBytes = size_t{1} << 20;
+
+// What is wrong with a path, in the words of the messages below.
+std::string problem(const base::Err& err, size_t limit) {
+  const auto* fe = err.As<platform::FileError>();
+  if (platform::IsNotExist(err) || (fe && fe->Reason().empty() && fe->Errno() == ENOTDIR)) {
+    return "does not exist";
+  }
+  if (fe && !fe->Reason().empty()) {
+    if (fe->Errno() == EFBIG) return fmt::format("is larger than {} MiB", limit >> 20);
+    return "is " + fe->Reason();
+  }
+  return "cannot be used: " + err.Message();
 }
 
-bool isDir(const std::string& p) {
-  std::error_code ec;
-  return std::filesystem::is_directory(p, ec);
+base::Err checkFile(const std::string& path, const std::string& what, const std::string& source,
+                    size_t limit) {
+  base::Err err = platform::CheckRegularFile(path, limit);
+  if (!err) return {};
+  return base::NewError(fmt::format("the {} '{}' ({}) {}", what, path, source, problem(err, limit)));
 }
 
 }  // namespace
@@ -25,29 +41,46 @@ base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const Env
                                           const std::string& systemDir) {
   using Kind = TrustStore::Kind;
   if (!caBundle.empty()) {
-    if (!isFile(caBundle)) {
-      return base::NewError(
-          fmt::format("the CA certificate file '{}' (setting ca-bundle) does not exist", caBundle));
+    if (base::Err err = checkFile(caBundle, "CA certificate file", "setting ca-bundle", kMaxCABundleBytes)) {
+      return err;
     }
     return TrustStore{Kind::File, caBundle};
   }
   std::string file = env("SSL_CERT_FILE").value_or("");
   if (!file.empty()) {
-    if (!isFile(file)) {
-      return base::NewError(fmt::format("the CA certificate file '{}' (SSL_CERT_FILE) does not exist", file));
-    }
+    if (base::Err err = checkFile(file, "CA certificate file", "SSL_CERT_FILE", kMaxCABundleBytes))
+      return err;
     return TrustStore{Kind::File, file};
   }
   std::string dir = env("SSL_CERT_DIR").value_or("");
   if (!dir.empty()) {
-    if (!isDir(dir)) {
+    if (base::Err err = platform::CheckDirectory(dir)) {
       return base::NewError(
-          fmt::format("the CA certificate directory '{}' (SSL_CERT_DIR) does not exist", dir));
+          fmt::format("the CA certificate directory '{}' (SSL_CERT_DIR) {}", dir, problem(err, 0)));
     }
     return TrustStore{Kind::Directory, dir};
   }
-  if (!systemDir.empty() && isDir(systemDir)) return TrustStore{Kind::Directory, systemDir};
+  if (!systemDir.empty() && !platform::CheckDirectory(systemDir))
+    return TrustStore{Kind::Directory, systemDir};
   return TrustStore{};
+}
+
+base::Err CheckTLSLibraryFiles(const EnvLookup& env) {
+  std::string config = env("OPENSSL_CONF").value_or("");
+  if (!config.empty() && platform::PathExists(config)) {
+    if (base::Err err = checkFile(config, "TLS configuration file", "OPENSSL_CONF", kMaxLibraryConfigBytes)) {
+      return err;
+    }
+  }
+  std::string keyLog = env("SSLKEYLOGFILE").value_or("");
+  if (!keyLog.empty() && platform::PathExists(keyLog) && !platform::IsCharacterDevice(keyLog)) {
+    base::Err err = platform::CheckRegularFile(keyLog, SIZE_MAX);
+    if (err) {
+      return base::NewError(
+          fmt::format("the TLS key log file '{}' (SSLKEYLOGFILE) {}", keyLog, problem(err, SIZE_MAX)));
+    }
+  }
+  return {};
 }
 
 }  // namespace rest

@@ -5,6 +5,7 @@
 // parsing a whole bundle file on every run.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,9 +22,24 @@ struct TrustStore {
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 
+// The largest certificate bundle file accepted: Debian's bundle of every
+// trusted root is about 220 KB, so this leaves room for forty times that,
+// while the TLS library, which parses the whole file on every connection
+// outside any time-out, still loads it in about two seconds.
+inline constexpr size_t kMaxCABundleBytes = size_t{8} << 20;
+
 // caBundle is the ca-bundle setting (empty when unset). A named file or
-// directory that does not exist is an error, never a fallback.
+// directory that does not exist is an error, never a fallback; so is a file
+// that is no regular file (a pipe would hold the TLS library forever) or
+// one larger than kMaxCABundleBytes, and a directory that is none.
 base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const EnvLookup& env,
                                           const std::string& systemDir);
+
+// The files the TLS library opens on its own when it starts, named by the
+// environment: OPENSSL_CONF (its configuration, read whole) and
+// SSLKEYLOGFILE (a key log it appends to). Either may be missing; one that
+// exists must be a regular file (the key log also a terminal or a device
+// such as /dev/null), since opening a pipe would hold the run forever.
+base::Err CheckTLSLibraryFiles(const EnvLookup& env);
 
 }  // namespace rest

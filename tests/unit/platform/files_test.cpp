@@ -11,10 +11,12 @@
 #include <climits>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/home.h"
+#include "platform/lock.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
 
@@ -258,6 +260,80 @@ TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
   EXPECT_EQ(platform::ReadFile(tmp.Join("fits"), 100).value_or(""), std::string(100, 'x'));
 }
 
+// Files a library opens on its own are checked without being opened.
+TEST(Files, CheckedWithoutOpeningRegularFilesAndDirectories) {
+  TempDir tmp;
+  ASSERT_EQ(::mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", tmp.Join("zero"));
+  fs::create_directory(tmp.Join("dir"));
+  WriteFile(tmp.Join("big"), std::string(101, 'x'));
+  WriteFile(tmp.Join("fits"), std::string(100, 'x'));
+  fs::create_symlink(tmp.Join("fits"), tmp.Join("link"));
+  struct Case {
+    const char* name;
+    const char* asFile;  // CheckRegularFile(100): empty when accepted
+    const char* asDir;   // CheckDirectory
+  };
+  const Case cases[] = {
+      {"fifo", "not a regular file", "not a directory"},
+      {"zero", "not a regular file", "not a directory"},
+      {"dir", "not a regular file", ""},
+      {"big", "larger than 100 bytes", "not a directory"},
+      {"fits", "", "not a directory"},
+      {"link", "", "not a directory"},
+      {"missing", "no such file or directory", "no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Err file = platform::CheckRegularFile(tmp.Join(c.name), 100);
+    base::Err dir = platform::CheckDirectory(tmp.Join(c.name));
+    // The messages name the path: "open <path>: not a regular file".
+    EXPECT_EQ(file ? file.Message().substr(file.Message().find(": ") + 2) : "", c.asFile);
+    EXPECT_EQ(dir ? dir.Message().substr(dir.Message().find(": ") + 2) : "", c.asDir);
+  }
+  EXPECT_TRUE(platform::IsNotExist(platform::CheckRegularFile(tmp.Join("missing"), 100)));
+  EXPECT_TRUE(platform::IsCharacterDevice(tmp.Join("zero")));
+  EXPECT_FALSE(platform::IsCharacterDevice(tmp.Join("fifo")));
+  EXPECT_FALSE(platform::IsCharacterDevice(tmp.Join("fits")));
+}
+
+// A save whose target changed while its content was made is rebuilt from
+// the target as it is right before the rename; an error abandons it.
+TEST(Files, ReplaceAsksAgainBeforeTheRename) {
+  TempDir tmp;
+  const std::string path = tmp.Join("f");
+  WriteFile(path, "base");
+  int asked = 0;
+  ASSERT_FALSE(platform::WriteFileAtomic(path, "built from base", platform::WriteMode::kReplace,
+                                         [&]() -> base::Result<std::optional<std::string>> {
+                                           ++asked;
+                                           return std::optional<std::string>();
+                                         }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadFile(path), "built from base");
+
+  // Another writer keeps changing the file: each rebuild is asked about
+  // again, until the last one goes into place at once.
+  asked = 0;
+  ASSERT_FALSE(platform::WriteFileAtomic(
+      path, "stale", platform::WriteMode::kReplace, [&]() -> base::Result<std::optional<std::string>> {
+        ++asked;
+        return std::optional<std::string>("rebuilt " + std::to_string(asked));
+      }));
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(ReadFile(path), "rebuilt 4");
+
+  base::Err refused = base::NewError("unreadable now");
+  base::Err err =
+      platform::WriteFileAtomic(path, "never", platform::WriteMode::kReplace,
+                                [&]() -> base::Result<std::optional<std::string>> { return refused; });
+  EXPECT_TRUE(err.Is(refused));
+  EXPECT_EQ(ReadFile(path), "rebuilt 4");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tmp.Path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"f"});
+}
+
 // A save made as another user (root, say) must hand the user back a file
 // they can still use; a file the user made read-only is not replaced.
 TEST(Files, ReplacementKeepsOwnerGroupAndMode) {
@@ -298,6 +374,33 @@ TEST(Files, ReplacementKeepsOwnerGroupAndMode) {
   });
   if (!outcome.ran) GTEST_SKIP() << "cannot drop privileges";
   EXPECT_EQ(outcome.failure, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A bounded wait for a lock that another holder keeps ends with a time-out
+// error; one that is let go in time is taken.
+TEST(FileLock, BoundedWaitEndsOrTakesTheLock) {
+  TempDir tmp;
+  const std::string path = tmp.Join("lock");
+  auto held = platform::FileLock::Acquire(path);
+  ASSERT_TRUE(held.ok()) << held.error().Message();
+  auto start = std::chrono::steady_clock::now();
+  auto busy = platform::FileLock::Acquire(path, std::chrono::milliseconds(300));
+  ASSERT_FALSE(busy.ok());
+  EXPECT_TRUE(platform::IsTimedOut(busy.error())) << busy.error().Message();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    held = platform::FileLock();
+  });
+  auto taken = platform::FileLock::Acquire(path, std::chrono::seconds(60));
+  release.join();
+  ASSERT_TRUE(taken.ok()) << taken.error().Message();
+  EXPECT_TRUE(taken.value().Held());
 }
 
 }  // namespace

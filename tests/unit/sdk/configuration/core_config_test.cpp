@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,37 @@ TEST(CoreConfig, WritesApplyOnlyTheirChangeToTheFileAsItIsNow) {
   EXPECT_EQ(after["RegionID"], "eu-de-1");
   EXPECT_EQ(after["Locale"], "ja_JP");
   EXPECT_EQ(after["IAMToken"], "Bearer new");
+  EXPECT_TRUE(rec.errors.empty());
+}
+
+// New tokens are fetched between the read that decides on them and the
+// save: what the host writes meanwhile (a new region, a key of its own) is
+// kept, and the tokens go into the file as the host left it.
+TEST(CoreConfig, HostChangesMadeWhileTokensAreFetchedStay) {
+  TempDir tmp;
+  const std::string path = tmp.Join("home/config.json");
+  WriteFile(path, kLoggedIn);
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  json changed = json::parse(kLoggedIn);
+  changed["Region"] = "eu-de";
+  changed["HostAdded"] = "during the request";
+  auto stored = store->UpdateIAMTokens(
+      [&](const std::string& token,
+          const std::string& refreshToken) -> std::optional<std::pair<std::string, std::string>> {
+        EXPECT_EQ(token, "Bearer old");
+        EXPECT_EQ(refreshToken, "old-refresh");
+        // The host writes in place while the token request is out.
+        std::ofstream(path, std::ios::trunc) << changed.dump(2);
+        return std::make_pair("Bearer new", "new-refresh");
+      });
+  ASSERT_TRUE(stored.ok()) << stored.error().Message();
+  EXPECT_EQ(stored.value(), std::make_pair(std::string("Bearer new"), std::string("new-refresh")));
+  json want = changed;
+  want["IAMToken"] = "Bearer new";
+  want["IAMRefreshToken"] = "new-refresh";
+  EXPECT_EQ(json::parse(ReadFile(path)), want);
+  EXPECT_EQ(store->CurrentRegion().Name, "eu-de");
   EXPECT_TRUE(rec.errors.empty());
 }
 

@@ -196,6 +196,38 @@ TEST(PluginContext, RefreshFailuresLeaveTheHostFileAlone) {
   }
 }
 
+// A reply that carries no usable token is a failed refresh: storing it
+// would log the user out (an empty token) or break every later run (a line
+// break in the host file's token). Nothing is stored, and the failure is
+// noted for the runs that wait for this one, without the refresh token.
+TEST(PluginContext, RepliesWithoutAUsableTokenRenewNothing) {
+  const std::string before = R"({"IAMToken": "Bearer old", "IAMRefreshToken": "old-refresh", "Region": "r"})";
+  const plugin::IAMTokens replies[] = {
+      {"", "", ""},                       // {}
+      {"", "new-refresh", "Bearer"},      // no access_token
+      {"new-access", "", "Bearer"},       // no refresh_token
+      {"new-access", "new-refresh", ""},  // no token_type
+      {"new\naccess", "new-refresh", "Bearer"},
+      {"new-access", "new-refresh\r\n", "Bearer"},
+      {"new-access", "new\x7frefresh", "Bearer"},
+      {"new-access", "new-refresh", "Bearer x"},
+  };
+  for (const plugin::IAMTokens& reply : replies) {
+    SCOPED_TRACE(reply.AccessToken + "|" + reply.RefreshToken + "|" + reply.TokenType);
+    Fixture f;
+    WriteFile(f.Host(), before);
+    ScopedEnv env("IAM_ENDPOINT", "http://127.0.0.1:9");
+    f.answer = reply;
+    base::Result<std::string> r = f.Context()->RefreshIAMToken();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().Message(), "the token service's reply holds no usable token");
+    EXPECT_EQ(ReadFile(f.Host()), before);
+    const std::string note = ReadFile(f.tmp.Join("cfg/plugins/scrutor-service/token-refresh-failure.json"));
+    EXPECT_NE(note.find("\"refresh-token\""), std::string::npos) << note;
+    EXPECT_EQ(note.find("old-refresh"), std::string::npos) << note;
+  }
+}
+
 // InitPluginContext reads the environment's configuration directory and turns
 // every failure of the host file into a stop.
 struct ConfigHome {

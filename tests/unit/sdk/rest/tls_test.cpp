@@ -1,5 +1,8 @@
 // HTTPS through the libcurl transport against a loopback server whose
 // certificate comes from a CA made for the test, and the trust-store order.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -152,6 +155,76 @@ TEST(TrustStore, OrderOfChoice) {
   }
   rest::EnvLookup none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
   EXPECT_FALSE(rest::ChooseTrustStore(tmp.Join("dir"), none, "").ok()) << "a directory is not a bundle file";
+}
+
+// What the TLS library would open and read on its own is checked first: a
+// pipe would hold it forever, a huge bundle for seconds on every attempt.
+TEST(TrustStore, NamedFilesThatWouldHoldTheLibraryAreRefused) {
+  TempDir tmp;
+  ASSERT_EQ(::mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(tmp.Join("dir"));
+  testsupport::WriteFile(tmp.Join("file.pem"), "x");
+  // Sparse: one byte more than the limit, none of it on disk.
+  testsupport::WriteFile(tmp.Join("huge.pem"), "");
+  ASSERT_EQ(::truncate(tmp.Join("huge.pem").c_str(), static_cast<off_t>(rest::kMaxCABundleBytes + 1)), 0);
+  struct Case {
+    const char* bundle;  // the ca-bundle setting
+    const char* var;     // or this environment variable
+    const char* value;
+    const char* message;  // "{}" stands for the path
+  };
+  const Case cases[] = {
+      {"fifo", "", "", "the CA certificate file '{}' (setting ca-bundle) is not a regular file"},
+      {"dir", "", "", "the CA certificate file '{}' (setting ca-bundle) is not a regular file"},
+      {"huge.pem", "", "", "the CA certificate file '{}' (setting ca-bundle) is larger than 8 MiB"},
+      {"", "SSL_CERT_FILE", "fifo", "the CA certificate file '{}' (SSL_CERT_FILE) is not a regular file"},
+      {"", "SSL_CERT_FILE", "huge.pem", "the CA certificate file '{}' (SSL_CERT_FILE) is larger than 8 MiB"},
+      {"", "SSL_CERT_DIR", "file.pem", "the CA certificate directory '{}' (SSL_CERT_DIR) is not a directory"},
+      {"", "SSL_CERT_DIR", "fifo", "the CA certificate directory '{}' (SSL_CERT_DIR) is not a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string path = tmp.Join(*c.bundle ? c.bundle : c.value);
+    SCOPED_TRACE(path);
+    rest::EnvLookup env = [&](const std::string& name) -> std::optional<std::string> {
+      if (name == c.var) return path;
+      return std::nullopt;
+    };
+    base::Result<rest::TrustStore> got = rest::ChooseTrustStore(*c.bundle ? path : "", env, "");
+    ASSERT_FALSE(got.ok());
+    std::string want = c.message;
+    EXPECT_EQ(got.error().Message(), want.replace(want.find("{}"), 2, path));
+  }
+}
+
+TEST(TrustStore, LibraryFilesFromTheEnvironmentMustBeRegularFiles) {
+  TempDir tmp;
+  ASSERT_EQ(::mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
+  testsupport::WriteFile(tmp.Join("openssl.cnf"), "# nothing\n");
+  struct Case {
+    const char* var;
+    std::string value;
+    const char* message;  // empty when accepted
+  };
+  const Case cases[] = {
+      {"OPENSSL_CONF", tmp.Join("fifo"),
+       "the TLS configuration file '{}' (OPENSSL_CONF) is not a regular file"},
+      {"SSLKEYLOGFILE", tmp.Join("fifo"), "the TLS key log file '{}' (SSLKEYLOGFILE) is not a regular file"},
+      {"OPENSSL_CONF", tmp.Join("openssl.cnf"), ""},
+      {"OPENSSL_CONF", tmp.Join("missing"), ""},
+      {"SSLKEYLOGFILE", tmp.Join("missing"), ""},
+      {"SSLKEYLOGFILE", "/dev/null", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    rest::EnvLookup env = [&](const std::string& name) -> std::optional<std::string> {
+      if (name == c.var) return c.value;
+      return std::nullopt;
+    };
+    base::Err err = rest::CheckTLSLibraryFiles(env);
+    std::string want = c.message;
+    if (!want.empty()) want.replace(want.find("{}"), 2, c.value);
+    EXPECT_EQ(err ? err.Message() : "", want);
+  }
 }
 
 }  // namespace

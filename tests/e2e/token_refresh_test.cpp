@@ -1,0 +1,163 @@
+// The token refresh as runs meet it: a token service that answers with no
+// usable token, one that never answers while several runs wait for it, and
+// a host that rewrites its file while the refreshes are out.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/config_run.h"
+#include "support/fault_server.h"
+#include "support/loopback.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::ConfigCommands;
+namespace canary = testsupport::canary;
+
+const std::string kLoginAgain =
+    "FAILED\nLogin token is expired. Please update tokens using 'nimbracloud login' and try again\n\n";
+
+// A 2xx reply without a usable token fails the refresh: the stored tokens
+// stay as they were (the user may still log in with them elsewhere) and the
+// configuration API is never asked.
+TEST_F(ConfigCommands, TokenRepliesWithoutAUsableTokenStoreNothing) {
+  const std::map<std::string, std::string> replies = {
+      {"empty object", "{}"},
+      {"no access token", R"({"refresh_token":"r2","token_type":"Bearer"})"},
+      {"no refresh token", R"({"access_token":"a2","token_type":"Bearer"})"},
+      {"no token type", R"({"access_token":"a2","refresh_token":"r2"})"},
+      {"line break in the token",
+       R"({"access_token":"a2\nInjected: 1","refresh_token":"r2","token_type":"Bearer"})"},
+      {"line break in the refresh token",
+       R"({"access_token":"a2","refresh_token":"r2\r\n","token_type":"Bearer"})"},
+  };
+  for (const auto& [name, body] : replies) {
+    SCOPED_TRACE(name);
+    WriteHostFile(canary::kExpiredAccessToken);
+    const std::string before = testsupport::ReadFile(home.Join(".nimbracloud/config.json"));
+    e2e::FakeConfigAPI server;
+    server.Answer("/identity/token", {200, body});
+    auto r = RunOn(server, {"logging", "config", "list", "--cluster", "c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Listing configurations...\n\n");
+    EXPECT_EQ(r.err, kLoginAgain);
+    EXPECT_EQ(testsupport::ReadFile(home.Join(".nimbracloud/config.json")), before);
+    EXPECT_EQ(server.Lines().size(), 1u) << "only the token request";
+  }
+}
+
+// Runs started together against a token service that never answers each end
+// within about their own time-out: one waits for the answer, the others wait
+// for it at most that long and then report its failure at once.
+TEST_F(ConfigCommands, ParallelRunsEndWithinTheirOwnTimeOutWhenTheTokenServiceNeverAnswers) {
+  WriteHostFile(canary::kExpiredAccessToken);
+  testsupport::FaultServer tokens(testsupport::Fault::Silence());
+  constexpr int kRuns = 6;
+  constexpr auto kTimeout = 2s;
+  struct Run {
+    testsupport::ProcessResult result;
+    std::chrono::steady_clock::duration took{};
+  };
+  std::vector<Run> runs(kRuns);
+  std::vector<std::thread> threads;
+  for (Run& run : runs) {
+    threads.emplace_back([&] {
+      auto start = std::chrono::steady_clock::now();
+      run.result = RunWith({"logging", "config", "list", "--cluster", "c"},
+                           {{"CKX_API_CS_ENDPOINT", api.URL()},
+                            {"IAM_ENDPOINT", tokens.URL()},
+                            {"VELMORA_CS_TIMEOUT", std::to_string(kTimeout.count())}});
+      run.took = std::chrono::steady_clock::now() - start;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const Run& run : runs) {
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.result.err, kLoginAgain);
+    // Generous: the machine may be loaded. Runs that queued one behind the
+    // other would end after two, three, ... time-outs.
+    EXPECT_LT(run.took, kTimeout * 5 / 2);
+  }
+  EXPECT_LT(tokens.Connections(), kRuns) << "runs that waited for a failed refresh do not try again";
+  EXPECT_TRUE(api.Seen().empty());
+}
+
+// The host rewrites its file in place, without any lock, every few
+// milliseconds, while runs refresh one after another through a slow token
+// service. A run may build its write from a read a moment old (the host
+// takes no lock), but never from one made before its token request: no
+// change of the host's is reverted by more than a moment.
+TEST_F(ConfigCommands, HostChangesMadeDuringARefreshAreNeverReverted) {
+  WriteHostFile(canary::kExpiredAccessToken);
+  const std::string file = home.Join(".nimbracloud/config.json");
+  constexpr auto kTokenDelay = 800ms;
+  testsupport::LoopbackServer tokens;
+  tokens.server().Post("/identity/token", [&](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(kTokenDelay);
+    res.set_content(canary::TokenReply(), "application/json");
+  });
+  tokens.Start();
+  api.Answer(path(e2e::kHalves[0], "getConfigs"), {200, "[]"});
+
+  // The host's writes, numbered in the Region key, with when each began and
+  // ended.
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> stop{false};
+  std::vector<std::pair<Clock::time_point, Clock::time_point>> writes;
+  Clock::duration longestRevert{};
+  int reverts = 0;
+  std::thread host([&] {
+    int last = -1;
+    while (!stop) {
+      nlohmann::json j = nlohmann::json::parse(testsupport::ReadFile(file), nullptr, false);
+      if (j.is_object()) {
+        std::string region = j.value("Region", "");
+        int seen = region.starts_with("region-") ? std::stoi(region.substr(7)) : -1;
+        if (seen < last) {
+          // The file was put back to write `seen`: the run built it from a
+          // read made before write seen + 1 ended and renamed it after write
+          // `last` began.
+          ++reverts;
+          longestRevert = std::max(longestRevert, writes[last].first - writes[seen + 1].second);
+        }
+        auto begin = Clock::now();
+        j["Region"] = "region-" + std::to_string(++last);
+        std::ofstream(file, std::ios::trunc) << j.dump(2);
+        writes.emplace_back(begin, Clock::now());
+      }
+      std::this_thread::sleep_for(3ms);
+    }
+  });
+
+  constexpr int kRuns = 3;
+  std::vector<testsupport::ProcessResult> results(kRuns);
+  std::vector<std::thread> runs;
+  for (testsupport::ProcessResult& r : results) {
+    runs.emplace_back([&] {
+      r = RunWith({"logging", "config", "list", "--cluster", "c"},
+                  {{"CKX_API_CS_ENDPOINT", api.URL()}, {"IAM_ENDPOINT", tokens.URL()}});
+    });
+  }
+  for (std::thread& t : runs) t.join();
+  stop = true;
+  host.join();
+
+  for (const testsupport::ProcessResult& r : results) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Listing configurations...\n\nOK\nNo configurations were found.\n");
+  }
+  // Far below the token request's delay, which a write built from the read
+  // before the request would span.
+  EXPECT_LT(longestRevert, kTokenDelay / 2) << reverts << " reverts";
+}
+
+}  // namespace
