@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -153,10 +154,19 @@ bool overflowsDouble(std::string_view num) {
   return exponent + static_cast<int64_t>(whole.size() - first) > 0;
 }
 
+// How much of a text is rewritten, and how.
+enum class scope {
+  // A whole file: -0 keeps its sign, so that it is written back as it was.
+  wholeText,
+  // The first value of a reply: the rest is not read, and -0 stays the
+  // integer the reply's integer fields expect.
+  firstValue,
+};
+
 // Rewrites the text so that the strict parser keeps what a lenient reader
 // would: see ParseLenient. Nullopt when the nesting is too deep. One pass;
 // anything else that is not JSON is left for the parser to reject.
-std::optional<std::string> sanitize(std::string_view s) {
+std::optional<std::string> sanitize(std::string_view s, scope what) {
   std::string out;
   out.reserve(s.size() + 16);
   int depth = 0;
@@ -168,9 +178,9 @@ std::optional<std::string> sanitize(std::string_view s) {
       out += c;
       ++i;
     } else if (c == '}' || c == ']') {
-      --depth;
       out += c;
       ++i;
+      if (--depth == 0 && what == scope::firstValue) break;
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       size_t j = i + 1;
       while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.' || s[j] == 'e' || s[j] == 'E' ||
@@ -178,7 +188,7 @@ std::optional<std::string> sanitize(std::string_view s) {
         ++j;
       }
       std::string_view num = s.substr(i, j - i);
-      if (num == "-0") {
+      if (num == "-0" && what == scope::wholeText) {
         out += "-0.0";  // an integer zero has no sign
       } else if (overflowsDouble(num)) {
         out += "null";
@@ -229,6 +239,7 @@ std::optional<std::string> sanitize(std::string_view s) {
         out += '"';
         ++i;
       }
+      if (depth == 0 && what == scope::firstValue) break;
     } else {
       out += c;
       ++i;
@@ -407,11 +418,31 @@ std::string NestingError::Message() const {
 }
 
 base::Result<nlohmann::json> ParseLenient(std::string_view text) {
-  std::optional<std::string> clean = sanitize(text);
+  std::optional<std::string> clean = sanitize(text, scope::wholeText);
   if (!clean) return base::Make<NestingError>();
   nlohmann::json v = nlohmann::json::parse(clean->begin(), clean->end(), nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded()) return base::NewError("not valid JSON");
   return v;
+}
+
+base::Result<nlohmann::json> ParseFirstLenient(std::string_view text) {
+  std::optional<std::string> clean = sanitize(text, scope::firstValue);
+  if (!clean) return base::Make<NestingError>();
+  try {
+    // The stream form reads one value and leaves what follows it.
+    std::istringstream in(std::move(*clean));
+    nlohmann::json v;
+    in >> v;
+    return v;
+  } catch (const nlohmann::json::parse_error& e) {
+    return base::Make<SyntaxError>(e.byte);
+  } catch (const std::exception&) {
+    return base::Make<SyntaxError>(0);
+  }
+}
+
+std::string SyntaxError::Message() const {
+  return "not valid JSON at byte " + std::to_string(Byte);
 }
 
 std::optional<nlohmann::json> Parse(std::string_view text) {

@@ -53,6 +53,21 @@ class NestingError : public base::Error {
 // or says that the text is not valid JSON. Linear in the text's length.
 base::Result<nlohmann::json> ParseLenient(std::string_view text);
 
+// The text is not JSON; Byte counts from 1 in the repaired text, which
+// differs from the original only where a sequence was replaced.
+class SyntaxError : public base::Error {
+ public:
+  explicit SyntaxError(size_t byte) : Byte(byte) {}
+  std::string Message() const override;
+  size_t Byte;
+};
+
+// Reads the first JSON value of a reply as ParseLenient reads a file, so that
+// one odd byte in a text loses that text's byte and not the whole reply;
+// what follows the value is not read, and -0 reads as the integer 0. The
+// error is a NestingError or a SyntaxError.
+base::Result<nlohmann::json> ParseFirstLenient(std::string_view text);
+
 // ParseLenient without the reason; nullopt when the text cannot be read.
 std::optional<nlohmann::json> Parse(std::string_view text);
 

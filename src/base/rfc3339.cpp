@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/clock_range.h"
 #include "platform/local_time.h"
 
 namespace rfc3339 {
@@ -72,7 +73,8 @@ std::optional<Time> Parse(std::string_view s) {
   if (pos != s.size()) return std::nullopt;
 
   sys_seconds wall = sys_days(date) + hours(h) + minutes(mi) + seconds(sec);
-  return time_point_cast<Time::duration>(wall - offset + fraction);
+  // Years up to 9999 pass the clock's range: they saturate, not wrap.
+  return clockrange::FromSeconds((wall - offset).time_since_epoch().count(), fraction);
 }
 
 std::string Format(Time t, long offsetSeconds) {

@@ -13,7 +13,8 @@ namespace rfc3339 {
 using Time = std::chrono::system_clock::time_point;
 
 // The moment the text names, or nothing when the text is not an RFC 3339
-// time (fields out of range included).
+// time (fields out of range included). A moment beyond the clock's range
+// reads as the clock's nearest limit.
 std::optional<Time> Parse(std::string_view text);
 
 // The moment to the second in the zone that lies offsetSeconds east of UTC

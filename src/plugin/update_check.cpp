@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/build_settings.h"
+#include "base/clock_range.h"
 #include "base/numbers.h"
 #include "base/rfc3339.h"
 #include "base/strings.h"
@@ -82,7 +83,7 @@ Clock::time_point now(const UpdateCheckEnv& env) {
 // Whole seconds from then to now, the fraction dropped; negative when then
 // lies in the future.
 int64_t elapsedSeconds(Clock::time_point then, Clock::time_point at) {
-  return std::chrono::duration_cast<std::chrono::seconds>(at - then).count();
+  return clockrange::WholeSecondsBetween(then, at);
 }
 
 std::string setting(PluginContext& ctx, const std::string& key) {

@@ -179,6 +179,55 @@ TEST_F(ConfigCommands, ShowPrintsTheRecordOrNothingFound) {
   }
 }
 
+// A byte that is not UTF-8, or a lone surrogate escape, in one text of a
+// reply costs that character (shown as U+FFFD), never the records around it
+// nor the service's refusal.
+TEST_F(ConfigCommands, AnOddByteInOneTextHidesNoRecord) {
+  const std::string bad = "\xEF\xBF\xBD";  // U+FFFD
+  const std::string list = "[{\"instanceName\":\"inst-a\",\"crn\":\"crn:\xff\"}," +
+                           std::string(R"({"instanceName":"inst-\ud800b","discoveredAgent":true}])");
+  const std::string record = "{\"instanceName\":\"inst-\xfe\",\"instanceId\":\"id-a\"}";
+  const std::string refusal =
+      "{\"incidentID\":\"inc-8\",\"code\":\"E0404\",\"description\":\"No such \xc3 instance.\"}";
+  for (const Half& half : kHalves) {
+    e2e::FakeConfigAPI fresh;
+    fresh.Answer(path(half, "getConfigs"), {200, list});
+    fresh.Answer(path(half, "getConfig"), {200, record});
+    auto r = RunOn(fresh, {half.word, "config", "list", "--cluster", "c"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        r.out,
+        "Listing configurations...\n\nOK\n"
+        "Instance name   Instance ID   CRN     Agent Namespace   Private Endpoint   Discovered Agent   \n"
+        "inst-a                        crn:" +
+            bad +
+            "                     false              false   \n"
+            "inst-" +
+            bad + "b                                                 false              true   \n");
+    EXPECT_EQ(r.err, "");
+
+    auto show = RunOn(fresh, {half.word, "config", "show", "--cluster", "c", "--instance", "i"});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.out, "OK\n" + std::string(23, ' ') +
+                            "\n"
+                            "Instance name:      inst-" +
+                            bad +
+                            "   \n"
+                            "Instance ID:        id-a   \n"
+                            "CRN:                -   \n"
+                            "Agent Namespace:    -   \n"
+                            "Private Endpoint:   false   \n"
+                            "Discovered Agent:   false   \n");
+    EXPECT_EQ(show.err, "");
+
+    fresh.Answer(path(half, "getConfig"), {404, refusal});
+    auto refused = RunOn(fresh, {half.word, "config", "show", "--cluster", "c", "--instance", "i"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "FAILED\nNo such " + bad + " instance. (E0404)\n\nIncident ID: inc-8\n\n");
+  }
+}
+
 // Reads are retried on a transient status, never on the service's refusal.
 TEST_F(ConfigCommands, ReadsFailAfterTheirRetries) {
   const std::string refusal =

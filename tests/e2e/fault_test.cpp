@@ -99,6 +99,10 @@ struct Outcome {
   uint64_t bodyBytes = 0;
 };
 
+// A JWT that expires in 2100, as a token service returns it.
+const std::string kFreshJWT = base64::URLEncode(R"({"alg":"none","typ":"JWT"})") + "." +
+                              base64::URLEncode(R"({"exp":4102444800,"iat":1690000000})") + ".c2ln";
+
 // A bearer token that expired in 2023.
 const std::string kExpiredToken =
     "Bearer " + base64::URLEncode(R"({"alg":"none","typ":"JWT"})") + "." +
@@ -278,6 +282,14 @@ void runTable(const std::vector<Row>& rows, const std::string& notice = "") {
   }
 }
 
+// A reply head of about kib KiB in lines of 1 KiB.
+std::string manyHeaderLines(int kib) {
+  std::string head = "HTTP/1.1 200 OK\r\n";
+  for (int i = 0; i < kib; ++i)
+    head += "X-Filler-" + std::to_string(1000 + i) + ": " + std::string(1005, 'f') + "\r\n";
+  return head + "Content-Length: 2\r\n\r\n[]";
+}
+
 std::string deepJSON() {
   return std::string(100000, '[') + std::string(100000, ']');
 }
@@ -319,6 +331,10 @@ TEST(Faults, ConfigurationReads) {
                   Fault::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 << 10, 'a') +
                              "\r\nContent-Length: 2\r\n\r\n[]"),
                   3, kHeadTooLarge});
+  // A head too large in many short lines is refused by the same check, with
+  // the same text, as one long line.
+  rows.push_back(
+      {"400 KiB head in short lines", Target::Read, Fault::Raw(manyHeaderLines(400)), 3, kHeadTooLarge});
   rows.push_back({"1 GiB body", Target::Read, Fault::Endless(kGiB, false), 3, kTooLarge});
   // Reading 16 MiB may take a while in an instrumented build: the time-out
   // must not end it before the limit does.
@@ -330,9 +346,18 @@ TEST(Faults, ConfigurationReads) {
                   kUnreachable});
   // A success whose body does not decode is not reported: the list is empty.
   const std::string nothing = "Listing configurations...\n\nOK\nNo configurations were found.\n";
+  // Bytes that are not UTF-8 are read as U+FFFD, as in the host file: the
+  // record is shown, not lost with the whole reply.
   rows.push_back({"invalid UTF-8", Target::Read,
                   Fault::Status(200, "application/json", "[{\"instanceName\":\"\xff\xfe\"}]"), 1, "", 0, 0, 0,
-                  nothing});
+                  "Listing configurations...\n\nOK\n" + std::string(23, ' ') +
+                      "\n"
+                      "Instance name:      \xEF\xBF\xBD\xEF\xBF\xBD   \n"
+                      "Instance ID:        -   \n"
+                      "CRN:                -   \n"
+                      "Agent Namespace:    -   \n"
+                      "Private Endpoint:   false   \n"
+                      "Discovered Agent:   false   \n"});
   rows.push_back({"deep JSON", Target::Read, Fault::Status(200, "application/json", deepJSON()), 1, "", 0, 0,
                   0, nothing});
   for (int code : {301, 302, 307, 308}) {
@@ -353,12 +378,11 @@ TEST(Faults, ConfigurationWrites) {
        Fault::Raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{"), 1,
        kUnreachable},
       {"create 1 GiB body", Target::Write, Fault::Endless(kGiB, false), 1, kTooLarge},
+      // The service's refusal is shown, its odd bytes as U+FFFD.
       {"create invalid UTF-8 error", Target::Write,
        Fault::Status(500, "application/json",
                      "{\"incidentID\":\"inc-1\",\"code\":\"E1\",\"description\":\"bad \xff\xfe\"}"),
-       1,
-       "FAILED\nError response from server. Status code: 500; message: "
-       "{\"incidentID\":\"inc-1\",\"code\":\"E1\",\"description\":\"bad \uFFFD\uFFFD\"}\n\n"},
+       1, "FAILED\nbad \xEF\xBF\xBD\xEF\xBF\xBD (E1)\n\nIncident ID: inc-1\n\n"},
       {"delete 502 text", Target::Delete, Fault::Status(502, "text/html", "<p>gateway</p>"), 1,
        statusError(502)},
       {"delete silence", Target::Delete, Fault::Silence(), 1, kUnreachable},
@@ -391,10 +415,22 @@ TEST(Faults, TokenRefresh) {
       {"reset", Target::Token, Fault::Reset(), 1, kLoginAgain},
       {"1 GiB body", Target::Token, Fault::Endless(kGiB, false), 1, kLoginAgain},
       {"deep JSON", Target::Token, Fault::Status(200, "application/json", deepJSON()), 1, kLoginAgain},
-      {"invalid UTF-8", Target::Token,
-       Fault::Status(200, "application/json", "{\"access_token\":\"\xff\",\"token_type\":\"Bearer\"}"), 1,
-       kLoginAgain},
   };
+  // An odd byte in a field the refresh does not use costs nothing: the new
+  // tokens are stored and the configuration API is asked with them.
+  Row oddScope{"invalid UTF-8 in the scope", Target::Token,
+               Fault::Status(200, "application/json",
+                             R"({"access_token":")" + kFreshJWT +
+                                 R"(","refresh_token":"refresh-2","token_type":"Bearer","scope":"a)"
+                                 "\xff\xfe"
+                                 R"(","expiration":4102444800})"),
+               1, ""};
+  oddScope.status = 0;
+  oddScope.elsewhere = 1;
+  oddScope.out = "Listing configurations...\n\nOK\nNo configurations were found.\n";
+  // The refresh waits a second before the request goes out.
+  oddScope.timeout = 3s;
+  rows.push_back(oddScope);
   for (int code : {302, 307}) {
     Row r{"redirect " + std::to_string(code), Target::Token, Fault{}, 1, kLoginAgain};
     r.redirect = code;
@@ -419,6 +455,7 @@ TEST(Faults, UpdateCheckRepository) {
       {"1 GiB chunked body", Target::Repository, Fault::Endless(kGiB, true), 1, ok, 0},
       {"broken chunking", Target::Repository,
        Fault::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n[]\r\n0\r\n\r\n"), 1, ok, 0},
+      {"400 KiB head in short lines", Target::Repository, Fault::Raw(manyHeaderLines(400)), 1, ok, 0},
       {"200 KiB header", Target::Repository,
        Fault::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 << 10, 'a') +
                   "\r\nContent-Length: 2\r\n\r\n[]"),
@@ -430,6 +467,16 @@ TEST(Faults, UpdateCheckRepository) {
   };
   const std::string notice =
       "\nPlugin version 1.0.62 is now available. To update run: nimbracloud plugin update sv\n\n";
+  // An odd byte in a field that is not the version does not hide it.
+  Row oddUpdated{
+      "invalid UTF-8 in a time",
+      Target::Repository,
+      Fault::Status(200, "application/json", "[{\"version\":\"1.0.62\",\"updated\":\"2024-02-01\xff\"}]"),
+      1,
+      ok,
+      0};
+  oddUpdated.out = "{notice}";
+  rows.push_back(oddUpdated);
   for (int code : {301, 302, 307, 308}) {
     Row r{"redirect " + std::to_string(code), Target::Repository, Fault{}, 1, ok, 0};
     r.redirect = code;

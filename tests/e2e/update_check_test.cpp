@@ -211,6 +211,32 @@ TEST_F(UpdateCheck, CachedVersionTexts) {
   }
 }
 
+// RFC 3339 reaches the year 9999, the clock only 2262: a check time beyond
+// it is still in the future, and one before 1677 still in the past.
+TEST_F(UpdateCheck, CheckTimesBeyondTheClocksYearsKeepTheirSide) {
+  const std::string help = plainOutput();
+  const std::pair<const char*, size_t> cases[] = {
+      {"2999-01-01T00:00:00Z", 0},
+      {"9999-12-31T23:59:59+14:00", 0},
+      {"0001-01-01T00:00:00Z", 1},
+  };
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    latest = "1.0.63";
+  }
+  for (const auto& [checked, calls] : cases) {
+    mirrors.clear();
+    writeSettings({{"latest-prod-version", "1.0.62"},
+                   {"latest-prod-version-checked", checked},
+                   {"latest-prod-version-informed", ""}});
+    ProcessResult r = runSv();
+    EXPECT_EQ(r.status, 0) << checked << r.err;
+    EXPECT_EQ(r.out, message(calls ? "1.0.63" : "1.0.62", kProdCommand) + help) << checked;
+    EXPECT_EQ(seen().size(), calls) << checked;
+    EXPECT_EQ(settings()["latest-prod-version"], calls ? "1.0.63" : "1.0.62") << checked;
+  }
+}
+
 TEST_F(UpdateCheck, StagingEndpointUsesTheStagingRepositoryAndKeys) {
   const std::string help = plainOutput();
   testsupport::WriteFile(

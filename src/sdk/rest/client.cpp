@@ -1,10 +1,9 @@
 #include "sdk/rest/client.h"
 
-#include <sstream>
-
 #include <fmt/format.h>
 
 #include "base/inert.h"
+#include "base/json_text.h"
 #include "sdk/rest/system_transport.h"
 
 namespace rest {
@@ -64,18 +63,15 @@ bool hasValue(const Header& h, const char* name) {
 base::Result<nlohmann::json> ParseFirstJSONValue(const std::string& text) {
   if (allSpace(text)) return EmptyBodyError();
   if (tooDeep(text)) return base::NewError("invalid JSON in response body: nesting too deep");
-  try {
-    std::istringstream in(text);
-    nlohmann::json j;
-    in >> j;
-    return j;
-  } catch (const nlohmann::json::parse_error& e) {
-    // The parser's own message quotes the text it read, which may hold a
-    // credential; name only the position.
-    return base::NewError(fmt::format("invalid JSON in response body at byte {}", e.byte));
-  } catch (const std::exception& e) {
-    return base::NewError("invalid JSON in response body: " + plainMessage(e.what()));
-  }
+  // Read as the host file is read: a text with an odd byte keeps the rest of
+  // itself and every other record of the reply.
+  base::Result<nlohmann::json> j = jsontext::ParseFirstLenient(text);
+  if (j.ok()) return j;
+  // The parser's own message quotes the text it read, which may hold a
+  // credential; name only the position.
+  if (const auto* syntax = j.error().As<jsontext::SyntaxError>())
+    return base::NewError(fmt::format("invalid JSON in response body at byte {}", syntax->Byte));
+  return base::NewError("invalid JSON in response body: nesting too deep");
 }
 
 base::Err Destination::DecodeFirst(const std::string& text) const {

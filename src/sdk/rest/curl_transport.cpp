@@ -305,7 +305,7 @@ class curlTransport : public Transport {
     // with an out-of-memory code; nothing else runs out before the head.
     if (t.headTooLarge ||
         (rc == CURLE_OUT_OF_MEMORY && connectedAfter > 0 && !t.headersDone && !slistFailed)) {
-      return base::NewError("reply head from server too large");
+      return base::NewError(HeadTooLargeText());
     }
     if (rc == CURLE_TOO_MANY_REDIRECTS)
       return base::NewError(fmt::format("stopped after {} redirects", kMaxRedirects));

@@ -53,4 +53,8 @@ std::string BodyTooLargeText() {
   return fmt::format("response body larger than {} MiB", kMaxBodyBytes >> 20);
 }
 
+std::string HeadTooLargeText() {
+  return "reply head from server too large";
+}
+
 }  // namespace rest

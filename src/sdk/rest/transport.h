@@ -17,8 +17,11 @@ namespace rest {
 
 // The most reply body a transport buffers; a larger body is a read error.
 constexpr size_t kMaxBodyBytes = 16u << 20;
-// The most reply head a transport reads; a larger head is refused.
-constexpr size_t kMaxHeaderBytes = 1u << 20;
+// The most reply head a transport reads; a larger head is refused. It stays
+// below what libcurl refuses on its own (300 KiB of head, checked after a
+// line of up to 100 KiB), so that a head too large is always refused here and
+// named as such, never reported as a failure to connect.
+constexpr size_t kMaxHeaderBytes = 128u << 10;
 // The most redirects a request that may follow them follows.
 constexpr int kMaxRedirects = 5;
 
@@ -91,6 +94,8 @@ bool AppendBody(std::string& body, std::string_view piece);
 
 // The text of the body error for a body over kMaxBodyBytes.
 std::string BodyTooLargeText();
+// The text of the error for a reply head over kMaxHeaderBytes.
+std::string HeadTooLargeText();
 
 class Transport {
  public:

@@ -169,7 +169,9 @@ class winhttpTransport : public Transport {
     // Every wait is bounded by the time-out and by what is left of the
     // deadline; zero means no limit, as WinHTTP reads it too.
     auto limit = [&]() -> int {
-      long long ms = options.Timeout.count() > 0 ? options.Timeout.count() * 1000 : 0;
+      // Seconds past what an int of milliseconds holds wait as long as it can.
+      long long secs = std::min<long long>(options.Timeout.count(), INT_MAX / 1000);
+      long long ms = secs > 0 ? secs * 1000 : 0;
       if (options.Deadline.count() > 0) {
         long long left = options.Deadline.count() -
                          std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
@@ -216,7 +218,8 @@ class winhttpTransport : public Transport {
     }
     if (!WinHttpReceiveResponse(req.get(), nullptr)) {
       DWORD code = GetLastError();
-      if (code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE || code == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) {
+      if (code == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) return base::NewError(HeadTooLargeText());
+      if (code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE) {
         return base::NewError("malformed reply head from server");
       }
       if (code == ERROR_WINHTTP_REDIRECT_FAILED) {
@@ -232,9 +235,8 @@ class winhttpTransport : public Transport {
 
     Response resp;
     std::string raw = platform::Narrow(queryString(req.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF));
-    if (raw.size() > kMaxHeaderBytes || !parseHead(raw, resp)) {
-      return base::NewError("malformed reply head from server");
-    }
+    if (raw.size() > kMaxHeaderBytes) return base::NewError(HeadTooLargeText());
+    if (!parseHead(raw, resp)) return base::NewError("malformed reply head from server");
     DWORD status = 0;
     DWORD size = sizeof status;
     WinHttpQueryHeaders(req.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,

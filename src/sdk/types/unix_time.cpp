@@ -1,6 +1,10 @@
 #include "sdk/types/unix_time.h"
 
+#include <climits>
+
 #include <fmt/format.h>
+
+#include "base/clock_range.h"
 
 namespace types {
 
@@ -19,12 +23,12 @@ std::string kindOf(const nlohmann::json& v) {
 
 }  // namespace
 
-int64_t UnixTime::Seconds() const {
-  return std::chrono::floor<std::chrono::seconds>(t_.time_since_epoch()).count();
-}
+UnixTime::UnixTime(Clock::time_point t)
+    : t_(t), seconds_(std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count()) {}
 
 UnixTime UnixTime::FromSeconds(int64_t seconds) {
-  UnixTime t(Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds))));
+  UnixTime t(clockrange::FromSeconds(seconds));
+  t.seconds_ = seconds;
   t.set_ = true;
   return t;
 }
@@ -37,18 +41,14 @@ void to_json(nlohmann::ordered_json& j, const UnixTime& t) {
 }
 
 void from_json(const nlohmann::json& j, UnixTime& t) {
-  // Seconds outside this range do not fit the clock's nanosecond count.
-  constexpr int64_t kLimit = INT64_MAX / 1000000000;
   if (j.is_number_unsigned()) {
     uint64_t v = j.get<uint64_t>();
-    if (v > static_cast<uint64_t>(kLimit)) throw DecodeError("time value out of range");
+    if (v > static_cast<uint64_t>(INT64_MAX)) throw DecodeError("time value out of range");
     t = UnixTime::FromSeconds(static_cast<int64_t>(v));
     return;
   }
   if (j.is_number_integer()) {
-    int64_t v = j.get<int64_t>();
-    if (v > kLimit || v < -kLimit) throw DecodeError("time value out of range");
-    t = UnixTime::FromSeconds(v);
+    t = UnixTime::FromSeconds(j.get<int64_t>());
     return;
   }
   throw DecodeError(fmt::format("cannot read {} as a time in whole seconds", kindOf(j)));

@@ -22,11 +22,13 @@ class UnixTime {
  public:
   using Clock = std::chrono::system_clock;
   UnixTime() = default;
-  explicit UnixTime(Clock::time_point t) : t_(t) {}
+  explicit UnixTime(Clock::time_point t);
 
+  // The clock's nearest limit for a time beyond its range.
   Clock::time_point Time() const { return t_; }
-  // Whole seconds since the epoch (negative before 1970).
-  int64_t Seconds() const;
+  // Whole seconds since the epoch (negative before 1970), also beyond the
+  // clock's range.
+  int64_t Seconds() const { return seconds_; }
   // True for the zero value (never set).
   bool IsZero() const { return !set_; }
   static UnixTime FromSeconds(int64_t seconds);
@@ -35,11 +37,13 @@ class UnixTime {
 
  private:
   Clock::time_point t_{};
+  int64_t seconds_ = 0;
   bool set_ = false;
 };
 
 // JSON: an integer of whole seconds. Reading accepts only an integer that
-// fits 64 bits; a fraction or a text raises DecodeError.
+// fits 64 bits; a fraction or a text raises DecodeError. A time the clock
+// cannot hold keeps its seconds and saturates as a clock time.
 void to_json(nlohmann::json& j, const UnixTime& t);
 void to_json(nlohmann::ordered_json& j, const UnixTime& t);
 void from_json(const nlohmann::json& j, UnixTime& t);

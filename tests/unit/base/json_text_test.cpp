@@ -151,6 +151,41 @@ TEST(JSONText, NestingBeyondTheBoundIsRefusedBeforeParsing) {
   EXPECT_TRUE(jsontext::ParseLenient("[\"" + std::string(5000, '[') + "\"]").ok());
 }
 
+// A reply is read like a file, but only its first value, and -0 stays the
+// integer a record's integer field reads.
+TEST(JSONText, FirstValueOfAReplyKeepsEveryReadableValue) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string written;  // the value written back compactly; empty: an error
+  };
+  const Case cases[] = {
+      {"invalid byte in one record", "[{\"n\":\"a\xff\"},{\"n\":\"b\"}]",
+       "[{\"n\":\"a\xEF\xBF\xBD\"},{\"n\":\"b\"}]"},
+      {"lone surrogate in one record", R"([{"n":"\ud800"},{"n":"b"}])",
+       "[{\"n\":\"\xEF\xBF\xBD\"},{\"n\":\"b\"}]"},
+      {"number beyond a double", R"({"n":"a","x":1e400})", R"({"n":"a","x":null})"},
+      {"negative zero stays an integer", R"({"exp":-0})", R"({"exp":0})"},
+      {"what follows is not read", "{\"a\":1} {\"b\":\"\xff\" " + std::string(5000, '['), R"({"a":1})"},
+      {"a string alone", "\"x\xffy\" trailing", "\"x\xEF\xBF\xBDy\""},
+      {"a number alone", "42 ]", "42"},
+      {"not JSON", "<html>", ""},
+      {"cut short", "[{\"n\":\"a", ""},
+  };
+  for (const Case& c : cases) {
+    base::Result<json> v = jsontext::ParseFirstLenient(c.in);
+    if (c.written.empty()) {
+      ASSERT_FALSE(v.ok()) << c.name;
+      EXPECT_NE(v.error().As<jsontext::SyntaxError>(), nullptr) << c.name << ": " << v.error().Message();
+      continue;
+    }
+    ASSERT_TRUE(v.ok()) << c.name << ": " << v.error().Message();
+    EXPECT_EQ(jsontext::MarshalCompact(ordered_json(v.value())), c.written) << c.name;
+  }
+  EXPECT_TRUE(jsontext::ParseFirstLenient(R"({"exp":-0})").value()["exp"].is_number_integer());
+  EXPECT_EQ(jsontext::ParseFirstLenient("<").error().Message(), "not valid JSON at byte 1");
+}
+
 TEST(JSONText, PlainNumbersUseTheShortestDigits) {
   const std::pair<double, const char*> cases[] = {
       {1e23, "100000000000000000000000"},

@@ -26,6 +26,13 @@ TEST(RFC3339, ParsesWhatTheFormReadsAndRejectsTheRest) {
       {"2024-03-01T12:34:56.1234567891Z", at(kMoment, 123456789ns)},
       {"2024-02-29T00:00:00Z", at(sys_days(2024y / February / 29))},
       {"1969-12-31T23:59:59Z", at(sys_seconds(-1s))},
+      // Beyond the clock's years (1677 to 2262) a time stays on its side of now.
+      {"2999-01-01T00:00:00Z", rfc3339::Time::max()},
+      {"9999-12-31T23:59:59.999999999+00:00", rfc3339::Time::max()},
+      {"2262-04-11T23:47:16.854775807Z", rfc3339::Time::max()},
+      {"2262-04-11T23:47:15Z", at(sys_days(2262y / April / 11) + 23h + 47min + 15s)},
+      {"0001-01-01T00:00:00Z", rfc3339::Time::min()},
+      {"1600-06-01T00:00:00+02:00", rfc3339::Time::min()},
       {"", std::nullopt},
       {"2024-03-01T12:34:56", std::nullopt},         // no zone
       {"2024-03-01 12:34:56Z", std::nullopt},        // blank for T

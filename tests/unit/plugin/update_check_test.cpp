@@ -189,6 +189,17 @@ TEST_F(LatestVersion, CacheAgeDecidesBetweenCacheAndRepository) {
        "21600\n",
        false},
       {"yesterday", "Located cached latest version: 1.0.62 @ yesterday\n", false},
+      // Beyond the clock's range a check time stays in the future or the
+      // past, counted from the clock's last or first whole second.
+      {"2999-01-01T00:00:00Z",
+       "Located cached latest version: 1.0.62 @ 2999-01-01T00:00:00Z\nLast cache check " +
+           std::to_string(kNow.time_since_epoch().count() - 9223372036) +
+           ".  Threshold is 21600\nCache is still valid, returning value: 1.0.62\n",
+       true},
+      {"0001-01-01T00:00:00Z",
+       "Located cached latest version: 1.0.62 @ 0001-01-01T00:00:00Z\nLast cache check " +
+           std::to_string(kNow.time_since_epoch().count() + 9223372036) + ".  Threshold is 21600\n",
+       false},
   };
   for (const Case& c : cases) {
     out.str("");

@@ -87,7 +87,10 @@ class RestClient : public ::testing::Test {
     fixed("/404empty", 404, "", "application/json");
     fixed("/500text", 500, "internal trouble", "text/plain");
     fixed("/notjson", 200, "<html>token=abc</html>", "text/html");
-    fixed("/badutf8", 200, "{\"a\":\"\xff\"}", "application/json");
+    // An odd byte or a lone surrogate in a text costs that character only.
+    fixed("/badutf8", 200, "{\"a\":5,\"b\":\"\xff\",\"c\":\"\\ud800\"}", "application/json");
+    fixed("/404badutf8", 404, "{\"incidentID\":\"i-2\",\"description\":\"no\xff\\udc00 such\"}",
+          "application/json");
     fixed("/deep", 200, std::string(100000, '['), "application/json");
     fixed("/wrongtype", 200, R"({"a":"1"})", "application/json");
     fixed("/big", 200, std::string(rest::kMaxBodyBytes + 1, 'x'), "application/json");
@@ -222,7 +225,8 @@ TEST_F(RestClient, Outcomes) {
       {"/empty200", false, false, 200, ""},
       {"/two", true, false, 200, ""},
       {"/notjson", true, false, 200, "invalid JSON in response body at byte 1"},
-      {"/badutf8", true, false, 200, "invalid JSON in response body at byte 7"},
+      {"/badutf8", true, false, 200, ""},
+      {"/404badutf8", true, true, 404, ""},
       {"/deep", true, false, 200, "invalid JSON in response body: nesting too deep"},
       {"/wrongtype", true, false, 200,
        "cannot decode response: field \"a\": cannot read string as a 64-bit integer"},
@@ -241,6 +245,13 @@ TEST_F(RestClient, Outcomes) {
     EXPECT_EQ(resp->StatusCode, c.status) << c.path;
     if (std::string(c.path) == "/two" && c.successDest) {
       EXPECT_EQ(item.A, 1);
+    }
+    if (std::string(c.path) == "/badutf8") {
+      EXPECT_EQ(item.A, 5);
+    }
+    if (std::string(c.path) == "/404badutf8") {
+      EXPECT_EQ(svc.IncidentID, "i-2");
+      EXPECT_EQ(svc.Description, "no\xEF\xBF\xBD\xEF\xBF\xBD such");
     }
     if (std::string(c.path) == "/404json" && c.errorDest) {
       EXPECT_EQ(svc.IncidentID, "i-1");
@@ -366,23 +377,26 @@ TEST_F(RestClient, SendingFailuresComeBackWithoutResponse) {
 
 TEST(RestTransport, BadRepliesEndInErrors) {
   ScopedEnv noProxy("http_proxy", nullptr);
+  using Stage = rest::TransportError::Stage;
+  // What the error is: our own text for a head we cannot read, otherwise a
+  // transport failure of a stage, whose text is the library's.
+  enum class Want { None, MalformedHead, Exchange, Connect };
   struct Case {
     const char* name;
     std::string reply;
-    bool response;    // a response comes back (with a read error)
-    const char* err;  // "" for none
+    bool response;  // a response comes back (with a read error)
+    Want want;
   };
   const Case cases[] = {
       {"header line without a colon", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nNoColonHere\r\n\r\n{}", false,
-       "malformed reply head from server: Header without colon"},
-      {"cut mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":", true,
-       "transfer closed with 95 bytes remaining to read"},
+       Want::MalformedHead},
+      {"cut mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":", true, Want::Exchange},
       {"cut chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{\"a\":", true,
-       "transfer closed with outstanding read data remaining"},
-      {"closed before any reply", "", false, "Empty reply from server"},
-      {"not HTTP", "SSH-2.0-OpenSSH\r\n", false, "Received HTTP/0.9 when not allowed"},
+       Want::Exchange},
+      {"closed before any reply", "", false, Want::Exchange},
+      {"not HTTP", "SSH-2.0-OpenSSH\r\n", false, Want::Connect},
       {"folded header", "HTTP/1.1 200 OK\r\nX-A: one\r\n two\r\nContent-Length: 7\r\n\r\n{\"a\":3}", true,
-       ""},
+       Want::None},
   };
   for (const auto& c : cases) {
     RawServer raw(c.reply);
@@ -391,7 +405,23 @@ TEST(RestTransport, BadRepliesEndInErrors) {
     Item item;
     auto [resp, err] = cl.Do(r, rest::Destination::Into(item));
     EXPECT_EQ(resp.has_value(), c.response) << c.name;
-    EXPECT_EQ(err.Message(), c.err) << c.name;
+    const auto* failure = err.As<rest::TransportError>();
+    switch (c.want) {
+      case Want::None:
+        EXPECT_FALSE(err) << c.name << ": " << err.Message();
+        break;
+      case Want::MalformedHead:
+        EXPECT_EQ(failure, nullptr) << c.name;
+        EXPECT_EQ(err.Message().rfind("malformed reply head from server", 0), 0u)
+            << c.name << ": " << err.Message();
+        break;
+      case Want::Exchange:
+      case Want::Connect:
+        ASSERT_NE(failure, nullptr) << c.name << ": " << err.Message();
+        EXPECT_EQ(failure->stage(), c.want == Want::Exchange ? Stage::Exchange : Stage::Connect) << c.name;
+        EXPECT_NE(err.Message(), "") << c.name;
+        break;
+    }
     if (std::string(c.name) == "folded header") {
       EXPECT_EQ(resp->header["X-A"], std::vector<std::string>{"one two"});
       EXPECT_EQ(item.A, 3);
@@ -424,16 +454,34 @@ TEST(RestTransport, BodyLimits) {
   EXPECT_TRUE(rest::AppendBody(body, ""));
 }
 
-TEST(RestTransport, HugeReplyHeadIsAnError) {
+// A head over the limit is refused by the transport's own check, with its own
+// text, however it is split into lines; a head of ordinary size passes.
+TEST(RestTransport, ReplyHeadOverTheLimitIsRefusedAsTooLarge) {
   ScopedEnv noProxy("http_proxy", nullptr);
-  std::string head = "HTTP/1.1 200 OK\r\n";
-  for (int i = 0; i < 2000; ++i)
-    head += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'f') + "\r\n";
-  RawServer raw(head + "Content-Length: 0\r\n\r\n");
-  rest::Request r = rest::GetRequest(raw.URL());
-  auto [resp, err] = rest::Client(rest::NewCurlTransport({})).Do(r);
-  EXPECT_FALSE(resp.has_value());
-  EXPECT_EQ(err.Message().substr(0, 26), "Too large response headers");
+  auto headOf = [](size_t lines, size_t length) {
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    for (size_t i = 0; i < lines; ++i)
+      head += "X-Filler-" + std::to_string(i) + ": " + std::string(length, 'f') + "\r\n";
+    return head + "Content-Length: 0\r\n\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string head;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"2 MB in short lines", headOf(2000, 1000), true},
+      {"just over the limit in short lines", headOf(rest::kMaxHeaderBytes / 1000 + 1, 1000), true},
+      {"one line over the library's line limit", headOf(1, 200 << 10), true},
+      {"many short lines under the limit", headOf(rest::kMaxHeaderBytes / 1000 - 8, 1000), false},
+  };
+  for (const Case& c : cases) {
+    RawServer raw(c.head);
+    rest::Request r = rest::GetRequest(raw.URL());
+    auto [resp, err] = rest::Client(rest::NewCurlTransport({})).Do(r);
+    EXPECT_EQ(resp.has_value(), !c.refused) << c.name;
+    EXPECT_EQ(err.Message(), c.refused ? rest::HeadTooLargeText() : "") << c.name;
+  }
 }
 
 TEST(RestTransport, TimeOutWhenTheServerNeverAnswers) {
@@ -450,10 +498,17 @@ TEST(RestTransport, TimeOutWhenTheServerNeverAnswers) {
   rest::Client cl(rest::NewCurlTransport({}));
   cl.Options.Timeout = std::chrono::seconds(1);
   rest::Request r = rest::GetRequest("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+  auto start = std::chrono::steady_clock::now();
   auto [resp, err] = cl.Do(r);
+  auto took = std::chrono::steady_clock::now() - start;
   close(fd);
   EXPECT_FALSE(resp.has_value());
-  EXPECT_EQ(err.Message().rfind("Operation too slow.", 0), 0u) << err.Message();
+  // The server was reached and then kept silent: the exchange failed, and
+  // not before the time-out had passed.
+  const auto* failure = err.As<rest::TransportError>();
+  ASSERT_NE(failure, nullptr) << err.Message();
+  EXPECT_EQ(failure->stage(), rest::TransportError::Stage::Exchange) << err.Message();
+  EXPECT_GE(took, std::chrono::milliseconds(900));
 }
 
 TEST(RestTransport, DeadlineEndsAReplyThatKeepsTrickling) {
@@ -484,12 +539,20 @@ TEST(RestTransport, DeadlineEndsAReplyThatKeepsTrickling) {
   cl.Options.Timeout = std::chrono::seconds(1);
   cl.Options.Deadline = std::chrono::milliseconds(400);
   rest::Request r = rest::GetRequest("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+  auto start = std::chrono::steady_clock::now();
   auto [resp, err] = cl.Do(r);
+  auto took = std::chrono::steady_clock::now() - start;
   done = true;
   server.join();
   close(fd);
   EXPECT_FALSE(resp.has_value());
-  EXPECT_EQ(err.Message().rfind("Operation timed out after", 0), 0u) << err.Message();
+  const auto* failure = err.As<rest::TransportError>();
+  ASSERT_NE(failure, nullptr) << err.Message();
+  EXPECT_EQ(failure->stage(), rest::TransportError::Stage::Exchange) << err.Message();
+  // Ended by the deadline: after it, and long before the server's ten
+  // seconds of trickling would have ended the exchange.
+  EXPECT_GE(took, std::chrono::milliseconds(350));
+  EXPECT_LT(took, std::chrono::seconds(8));
 }
 
 TEST(RestTransport, MissingLibraryIsAClearError) {

@@ -24,6 +24,25 @@ TEST(UnixTime, ReadsWholeSeconds) {
   EXPECT_EQ(epoch.Time(), std::chrono::system_clock::time_point{});
 }
 
+// Seconds the clock cannot hold keep their value and, as a clock time, stay
+// on their side of now.
+TEST(UnixTime, SecondsBeyondTheClockSaturate) {
+  using Clock = std::chrono::system_clock;
+  const std::pair<const char*, Clock::time_point> cases[] = {
+      {"32472144000", Clock::time_point::max()},  // the year 2999
+      {"9223372036854775807", Clock::time_point::max()},
+      {"-62135596800", Clock::time_point::min()},  // the year 1
+      {"-9223372036854775808", Clock::time_point::min()},
+  };
+  for (const auto& [text, want] : cases) {
+    types::UnixTime t;
+    from_json(json::parse(text), t);
+    EXPECT_FALSE(t.IsZero()) << text;
+    EXPECT_EQ(t.Time(), want) << text;
+    EXPECT_EQ(json(t).dump(), text);
+  }
+}
+
 TEST(UnixTime, RejectsWhatIsNotAWholeNumberOfSeconds) {
   struct Case {
     const char* text;

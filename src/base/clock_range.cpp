@@ -1,0 +1,43 @@
+#include "base/clock_range.h"
+
+#include <climits>
+
+namespace clockrange {
+
+using namespace std::chrono;
+
+Time FromSeconds(int64_t s, nanoseconds fraction) {
+  // Compared in whole seconds, where every year of RFC 3339 fits with room
+  // to spare; only a moment known to be in range becomes nanoseconds. The
+  // clock's last second, which it reaches only in part, counts as beyond it.
+  constexpr int64_t kLatest = floor<seconds>(Time::max().time_since_epoch()).count();
+  constexpr int64_t kEarliest = ceil<seconds>(Time::min().time_since_epoch()).count();
+  const int64_t carry = fraction.count() / 1000000000;
+  fraction -= seconds(carry);
+  if (fraction < nanoseconds(0)) {
+    fraction += seconds(1);
+    s = s == INT64_MIN ? s : s - 1;
+  }
+  if (carry > 0 ? s > INT64_MAX - carry : s < INT64_MIN - carry) return carry > 0 ? Time::max() : Time::min();
+  s += carry;
+  if (s >= kLatest) return Time::max();
+  if (s < kEarliest) return Time::min();
+  return Time(duration_cast<Time::duration>(seconds(s) + fraction));
+}
+
+int64_t WholeSecondsBetween(Time from, Time to) {
+  // Whole seconds and the nanoseconds within a second apart: neither
+  // difference can overflow, where the difference of the two nanosecond
+  // counts can.
+  seconds a = floor<seconds>(to.time_since_epoch());
+  seconds b = floor<seconds>(from.time_since_epoch());
+  nanoseconds fa = to.time_since_epoch() - a;
+  nanoseconds fb = from.time_since_epoch() - b;
+  int64_t whole = (a - b).count();
+  nanoseconds part = fa - fb;
+  if (whole > 0 && part < nanoseconds(0)) return whole - 1;
+  if (whole < 0 && part > nanoseconds(0)) return whole + 1;
+  return whole;
+}
+
+}  // namespace clockrange
