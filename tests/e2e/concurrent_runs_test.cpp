@@ -22,7 +22,7 @@ TEST_F(ConfigCommands, TenRunsAtOnceLeaveTheHostFileWhole) {
   testsupport::WriteFile(file, R"({"IAMToken": ")" + canary::kExpiredAccessToken +
                                    R"(", "IAMRefreshToken": ")" + e2e::kRefreshToken +
                                    R"(", "Account": {"GUID": ")" + e2e::kAccountID +
-                                   R"(", "Name": "Team"}, "Region": "us-south", "Locale": "en_US",)" +
+                                   R"(", "Name": "Team"}, "Region": "nb-south", "Locale": "en_US",)" +
                                    R"( "KeyOfAnotherPlugin": {"kept": [1, "two", null]}})");
   e2e::FakeConfigAPI server;
   server.Answer(path(e2e::kHalves[0], "getConfigs"), {200, "[]"});

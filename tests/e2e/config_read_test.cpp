@@ -28,7 +28,7 @@ TEST_F(ConfigCommands, EveryRequestCarriesTheUsersCredentialsAndSettings) {
   EXPECT_EQ(q.Header("Authorization"), kToken);
   EXPECT_EQ(q.Header("X-Auth-Refresh-Token"), kRefreshToken);
   EXPECT_EQ(q.Header("X-Auth-Resource-Account"), kAccountID);
-  EXPECT_EQ(q.Header("X-Region"), "us-south");
+  EXPECT_EQ(q.Header("X-Region"), "nb-south");
   EXPECT_EQ(q.Header("Accept-Language"), "en_US");
   EXPECT_EQ(q.Header("Accept"), "application/json");
   EXPECT_EQ(q.Header("Content-Type"), "application/json");

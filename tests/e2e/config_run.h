@@ -50,7 +50,7 @@ class ConfigCommands : public PluginRun {
     testsupport::WriteFile(home.Join(".nimbracloud/config.json"),
                            R"({"IAMToken": ")" + accessToken + R"(", "IAMRefreshToken": ")" + kRefreshToken +
                                R"(", "Account": {"GUID": ")" + kAccountID + R"(", "Name": "Team"},)" +
-                               R"( "Region": "us-south", "RegionID": "us-south", "Locale": ")" + locale +
+                               R"( "Region": "nb-south", "RegionID": "nb-south", "Locale": ")" + locale +
                                "\"}");
   }
 

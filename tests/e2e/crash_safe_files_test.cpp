@@ -36,7 +36,7 @@ const std::string kHostFile = R"({
   "HostOnly": {"flag": true, "list": [1, 2, 3]},
   "IAMRefreshToken": "refresh-start",
   "IAMToken": "Bearer token-start",
-  "Region": "us-south",
+  "Region": "nb-south",
   "ZZHostKey": "<keep & this>"
 })";
 

@@ -164,7 +164,7 @@ Outcome runRow(const Row& row) {
                          R"({"IAMToken": ")" + (token ? kExpiredToken : e2e::kToken) +
                              R"(", "IAMRefreshToken": "refresh-1",)" +
                              R"( "Account": {"GUID": "acc-guid-1", "Name": "Team"},)" +
-                             R"( "Region": "us-south", "RegionID": "us-south", "Locale": "en_US"})");
+                             R"( "Region": "nb-south", "RegionID": "nb-south", "Locale": "en_US"})");
 
   // Where a redirect points: a well-behaved server that would answer.
   const std::string list = R"([{"version":"1.0.62","updated":"2024-02-01T00:00:00Z"}])";
@@ -512,7 +512,7 @@ TEST(Faults, UntrustedCertificateIsRefusedWithoutFallback) {
     TempDir home;
     testsupport::WriteFile(home.Join(".nimbracloud/config.json"),
                            R"({"IAMToken": ")" + (token ? kExpiredToken : e2e::kToken) +
-                               R"(", "IAMRefreshToken": "refresh-1", "Region": "us-south"})");
+                               R"(", "IAMRefreshToken": "refresh-1", "Region": "nb-south"})");
     testsupport::RunOptions options;
     options.env = {
         {"NIMBRACLOUD_CLI", "nimbracloud"},

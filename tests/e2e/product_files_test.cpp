@@ -45,7 +45,7 @@ class ProductFiles : public e2e::ConfigCommands {
   // the host knows.
   std::string loggedIn() const {
     return R"({"IAMEndpoint": ")" + api.URL() + R"(", "IAMToken": ")" + kExpired +
-           R"(", "IAMRefreshToken": "refresh-1", "Account": {"GUID": "acc-guid-1"}, "Region": "us-south",)" +
+           R"(", "IAMRefreshToken": "refresh-1", "Account": {"GUID": "acc-guid-1"}, "Region": "nb-south",)" +
            R"( "Locale": "en_US", "SDKVersion": "0.4.0", "HostOnly": {"keep": [1, 2]}})";
   }
 

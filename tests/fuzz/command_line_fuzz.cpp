@@ -34,7 +34,7 @@ class Service : public resources::ConfigOperations {
     model::ObsConfig c;
     c.InstanceName = "logs-eu";
     c.InstanceID = "0b6a2c4e-1111-4f2a-9c3d-7e5f8a9b0c1d";
-    c.Crn = "crn:v1:nimbra:public:logdna:eu-de:a/0123456789abcdef::";
+    c.Crn = "crn:v1:nimbra:public:logdna:nb-eu:a/0123456789abcdef::";
     c.Namespace = "scrutor";
     c.DaemonsetName = "scrutor-agent";
     c.AgentNamespace = "scrutor";

@@ -117,7 +117,7 @@ int metadata(const std::string& home) {
 
 struct LoginOptions {
   std::string endpoint, caBundle, username = "demo@example.com", password = "demo";
-  std::string account = "a1b2c3d4e5f60718293a4b5c6d7e8f90", region = "us-south", locale;
+  std::string account = "a1b2c3d4e5f60718293a4b5c6d7e8f90", region = "nb-south", locale;
 };
 
 int login(const std::string& home, const LoginOptions& o) {

@@ -48,7 +48,7 @@ model::ObsConfig newConfig(const std::string& type, const std::string& instance,
   c.InstanceName = instance;
   c.InstanceID = resources::generateRequestID();
   c.Crn = "crn:v1:nimbra:public:" + std::string(type == "logging" ? "logdna" : "sysdig") +
-          ":us-south:a/standin:" + c.InstanceID + "::";
+          ":nb-south:a/standin:" + c.InstanceID + "::";
   c.AgentKey = key.empty() ? resources::generateRequestID() : key;
   c.DaemonsetName = daemonsetFor(type);
   c.AgentNamespace = c.Namespace;

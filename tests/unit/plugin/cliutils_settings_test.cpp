@@ -23,7 +23,7 @@ TEST(CLIUtilsSettings, EnvironmentThenSettingsFileThenDefault) {
   TempDir tmp;
   WriteFile(
       tmp.Join("config.json"),
-      R"({"region": "eu-de", "api-version": 2, "flag": true, "frac": 0.5, "list": ["a"], "none": null})");
+      R"({"region": "nb-eu", "api-version": 2, "flag": true, "frac": 0.5, "list": ["a"], "none": null})");
   pluginconfig::pluginConfig config(tmp.Join("config.json"));
   struct Case {
     const char* name;
@@ -31,7 +31,7 @@ TEST(CLIUtilsSettings, EnvironmentThenSettingsFileThenDefault) {
     const char* want;
   };
   const Case cases[] = {
-      {"region", nullptr, "eu-de"},
+      {"region", nullptr, "nb-eu"},
       {"region", "us-east", "us-east"},
       {"region", "", ""},  // set but empty still wins
       {"api-version", nullptr, "2"},
@@ -59,9 +59,9 @@ struct Context {
 };
 
 TEST(CLIUtilsSettings, RegionComesFromTheOverrideOrTheTargetedRegion) {
-  Context c(R"({"Region": "us-south"})");
+  Context c(R"({"Region": "nb-south"})");
   ScopedEnv unset("CKX_REGION", nullptr);
-  EXPECT_EQ(cliutils::GetRegion(*c.ctx), "us-south");
+  EXPECT_EQ(cliutils::GetRegion(*c.ctx), "nb-south");
   EXPECT_FALSE(c.ctx->PluginConfig().Set("region", "jp-tok"));
   EXPECT_EQ(cliutils::GetRegion(*c.ctx), "jp-tok");
   ScopedEnv empty("CKX_REGION", "");

@@ -58,7 +58,7 @@ class StandinTest : public ::testing::Test {
                            {"IAMRefreshToken", refresh},
                            {"IAMEndpoint", s.URL()},
                            {"Account", {{"GUID", "acct-1"}}},
-                           {"Region", "us-south"}};
+                           {"Region", "nb-south"}};
     testsupport::WriteFile(hostPath(), host.dump());
     api.emplace("CKX_API_CS_ENDPOINT", s.URL().c_str());
   }

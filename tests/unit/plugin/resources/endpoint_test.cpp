@@ -128,7 +128,7 @@ class EndpointTest : public ::testing::Test {
                            {"IAMRefreshToken", "refresh-secret-1"},
                            {"IAMEndpoint", "http://127.0.0.1:9"},
                            {"Account", {{"GUID", "acct-guid-7f3"}, {"Name", "ops"}, {"Owner", "o"}}},
-                           {"Region", "us-south"},
+                           {"Region", "nb-south"},
                            {"Locale", "de_DE"},
                            {"HostOnlyKey", {{"kept", true}}}};
     host.update(extra);
@@ -227,7 +227,7 @@ TEST_F(EndpointTest, OperationsSendTheirMethodPathQueryAndBody) {
     EXPECT_EQ(r.header("Authorization"), accessToken);
     EXPECT_EQ(r.header("X-Auth-Refresh-Token"), "refresh-secret-1");
     EXPECT_EQ(r.header("X-Auth-Resource-Account"), "acct-guid-7f3");
-    EXPECT_EQ(r.header("X-Region"), "us-south");
+    EXPECT_EQ(r.header("X-Region"), "nb-south");
     EXPECT_EQ(r.header("Accept-Language"), "de_DE");
     EXPECT_EQ(r.header("Accept"), "application/json");
     EXPECT_EQ(r.header("Content-Type"), "application/json");

@@ -26,7 +26,7 @@ TEST(CoreConfigConcurrency, TwentyWritersLeaveAValidFileWithEveryKey) {
   testsupport::TempDir tmp;
   const std::string path = tmp.Join("config.json");
   const json original = json::parse(R"({
-    "IAMToken": "Bearer start", "IAMRefreshToken": "r", "Region": "us-south",
+    "IAMToken": "Bearer start", "IAMRefreshToken": "r", "Region": "nb-south",
     "HostOnly": {"list": [1, 2, 3], "flag": true}, "AnotherHostKey": "<keep & this>",
     "UpdateCheckInterval": 21600000000000})");
   testsupport::WriteFile(path, original.dump(2));

@@ -65,7 +65,7 @@ const char kEmptyRecord[] = R"({
 // A host file as a logged-in host leaves it, with keys this program does not
 // know (including one that sorts before every upper-case letter and one
 // beyond ASCII).
-const char kLoggedIn[] = R"({"Region": "us-south", "RegionID": "us-south", "IAMToken": "Bearer old",
+const char kLoggedIn[] = R"({"Region": "nb-south", "RegionID": "nb-south", "IAMToken": "Bearer old",
   "IAMRefreshToken": "old-refresh", "Locale": "de_DE", "HTTPTimeout": 30, "zUnknown": {"nested": [1, 2.5, "<&>"]},
   "AUnknown": 21600000000000, "_private": true, "\u00c4rger": null, "Account": {"GUID": "acc", "Extra": 1}})";
 
@@ -112,7 +112,7 @@ TEST(CoreConfig, ReadersTakeTheFileValues) {
   WriteFile(tmp.Join("home/config.json"), kLoggedIn);
   Recorder rec;
   auto store = storeAt(tmp, rec);
-  EXPECT_EQ(store->CurrentRegion().Name, "us-south");
+  EXPECT_EQ(store->CurrentRegion().Name, "nb-south");
   EXPECT_EQ(store->IAMToken(), "Bearer old");
   EXPECT_EQ(store->Locale(), "de_DE");
   EXPECT_EQ(store->HTTPTimeout(), 30);
@@ -139,8 +139,8 @@ TEST(CoreConfig, TokenWriteBackKeepsEveryKeyInByteOrder) {
   "IAMRefreshToken": "new-refresh",
   "IAMToken": "Bearer new",
   "Locale": "de_DE",
-  "Region": "us-south",
-  "RegionID": "us-south",
+  "Region": "nb-south",
+  "RegionID": "nb-south",
   "_private": true,
   "zUnknown": {
     "nested": [
@@ -244,12 +244,12 @@ TEST(CoreConfig, WholeRecordWritesStampTheVersionAndKeepUnknownKeys) {
   WriteFile(tmp.Join("home/config.json"), R"({"zz": 1, "Locale": "de_DE", "Trace": "true"})");
   Recorder rec;
   auto store = storeAt(tmp, rec);
-  store->SetRegion({"eu-de", "eu-de-name"});
+  store->SetRegion({"nb-eu", "nb-eu-name"});
   std::string text = ReadFile(tmp.Join("home/config.json"));
   json written = json::parse(text);
   EXPECT_EQ(written["SDKVersion"], "0.4.0");
-  EXPECT_EQ(written["RegionID"], "eu-de");
-  EXPECT_EQ(written["Region"], "eu-de-name");
+  EXPECT_EQ(written["RegionID"], "nb-eu");
+  EXPECT_EQ(written["Region"], "nb-eu-name");
   EXPECT_EQ(written["Locale"], "de_DE");
   EXPECT_EQ(written["zz"], 1);
   // Record fields first, in their own order; the unknown key after them.
@@ -289,26 +289,26 @@ TEST(CoreConfig, WritesApplyOnlyTheirChangeToTheFileAsItIsNow) {
   WriteFile(tmp.Join("home/config.json"), kLoggedIn);
   Recorder rec;
   auto store = storeAt(tmp, rec);
-  ASSERT_EQ(store->CurrentRegion().Name, "us-south");
+  ASSERT_EQ(store->CurrentRegion().Name, "nb-south");
   json changed = json::parse(kLoggedIn);
-  changed["Region"] = "eu-de";
+  changed["Region"] = "nb-eu";
   changed["HostAdded"] = 1;
   WriteFile(tmp.Join("home/config.json"), changed.dump());
 
   store->SetIAMTokens("Bearer new", "new-refresh");
   json after = json::parse(ReadFile(tmp.Join("home/config.json")));
-  EXPECT_EQ(after["Region"], "eu-de");
+  EXPECT_EQ(after["Region"], "nb-eu");
   EXPECT_EQ(after["HostAdded"], 1);
   EXPECT_EQ(after["IAMToken"], "Bearer new");
   EXPECT_EQ(after["IAMRefreshToken"], "new-refresh");
-  EXPECT_EQ(store->CurrentRegion().Name, "eu-de") << "the store answers with what it wrote";
+  EXPECT_EQ(store->CurrentRegion().Name, "nb-eu") << "the store answers with what it wrote";
 
   changed = after;
-  changed["RegionID"] = "eu-de-1";
+  changed["RegionID"] = "nb-eu-1";
   WriteFile(tmp.Join("home/config.json"), changed.dump());
   store->SetLocale("ja_JP");  // a whole-record write
   after = json::parse(ReadFile(tmp.Join("home/config.json")));
-  EXPECT_EQ(after["RegionID"], "eu-de-1");
+  EXPECT_EQ(after["RegionID"], "nb-eu-1");
   EXPECT_EQ(after["Locale"], "ja_JP");
   EXPECT_EQ(after["IAMToken"], "Bearer new");
   EXPECT_TRUE(rec.errors.empty());
@@ -324,7 +324,7 @@ TEST(CoreConfig, HostChangesMadeWhileTokensAreFetchedStay) {
   Recorder rec;
   auto store = storeAt(tmp, rec);
   json changed = json::parse(kLoggedIn);
-  changed["Region"] = "eu-de";
+  changed["Region"] = "nb-eu";
   changed["HostAdded"] = "during the request";
   auto stored = store->UpdateIAMTokens(
       [&](const std::string& token,
@@ -341,7 +341,7 @@ TEST(CoreConfig, HostChangesMadeWhileTokensAreFetchedStay) {
   want["IAMToken"] = "Bearer new";
   want["IAMRefreshToken"] = "new-refresh";
   EXPECT_EQ(json::parse(ReadFile(path)), want);
-  EXPECT_EQ(store->CurrentRegion().Name, "eu-de");
+  EXPECT_EQ(store->CurrentRegion().Name, "nb-eu");
   EXPECT_TRUE(rec.errors.empty());
 }
 
@@ -362,7 +362,7 @@ TEST(CoreConfig, HalfWrittenFileIsNeverMergedFrom) {
             tmp.Join("home/config.json") + " is not a readable JSON object; it was left unchanged");
   EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), half);
   EXPECT_EQ(store->IAMToken(), "Bearer old");
-  EXPECT_EQ(store->CurrentRegion().Name, "us-south");
+  EXPECT_EQ(store->CurrentRegion().Name, "nb-south");
 }
 
 TEST(CoreConfig, NumbersAreWrittenBackInTheirShortestForm) {

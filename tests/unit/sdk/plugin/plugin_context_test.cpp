@@ -110,7 +110,7 @@ TEST(PluginContext, CloudFoundryStoreIsCreatedWhenMissingAndIgnoredWhenOfAnother
 
 TEST(PluginContext, AnswersFromTheHostFileAndTheEnvironment) {
   Fixture f;
-  WriteFile(f.Host(), R"({"Region": "us-south", "RegionID": "r1", "Locale": "ja_JP", "Trace": "/tmp/t.log",
+  WriteFile(f.Host(), R"({"Region": "nb-south", "RegionID": "r1", "Locale": "ja_JP", "Trace": "/tmp/t.log",
     "ColorEnabled": "false", "CheckCLIVersionDisabled": true, "HTTPTimeout": 60,
     "Account": {"GUID": "g", "Name": "n", "Owner": "o"},
     "ResourceGroup": {"GUID": "rg", "Name": "default", "State": "ACTIVE", "Default": true, "QuotaID": "q"}})");
@@ -121,7 +121,7 @@ TEST(PluginContext, AnswersFromTheHostFileAndTheEnvironment) {
   auto ctx = f.Context();
   EXPECT_EQ(ctx->CLIName(), "");
   EXPECT_EQ(ctx->CommandNamespace(), "sv");
-  EXPECT_EQ(ctx->CurrentRegion().Name, "us-south");
+  EXPECT_EQ(ctx->CurrentRegion().Name, "nb-south");
   EXPECT_EQ(ctx->CurrentRegion().ID, "r1");
   EXPECT_EQ(ctx->Locale(), "ja_JP");
   EXPECT_EQ(ctx->Trace(), "/tmp/t.log");
@@ -148,7 +148,7 @@ TEST(PluginContext, RefreshStoresBothTokensAndKeepsEveryOtherKey) {
   Fixture f;
   const std::string before =
       R"({"IAMEndpoint": "https://iam.example", "IAMToken": "Bearer old", "IAMRefreshToken": "old-refresh",
-          "HostOnly": [1, "two"], "Region": "eu-de"})";
+          "HostOnly": [1, "two"], "Region": "nb-eu"})";
   WriteFile(f.Host(), before);
   base::Result<std::string> token = f.Context()->RefreshIAMToken();
   ASSERT_TRUE(token.ok()) << token.error().Message();

@@ -193,7 +193,7 @@ TEST(RequestBuild, Failures) {
 
 TEST(DumpRequestHead, RequestLineHostSortedHeadersNoBody) {
   rest::Request r = rest::PostRequest("https://api.example:8443/global/v2/x?cluster=c1");
-  r.Set("x-region", "us-south").Set("Authorization", "Bearer t").Add("accept", "application/json");
+  r.Set("x-region", "nb-south").Set("Authorization", "Bearer t").Add("accept", "application/json");
   r.Body("{\"secret\":1}");
   base::Result<std::string> dump = rest::DumpRequestHead(build(r));
   ASSERT_TRUE(dump.ok());
@@ -202,7 +202,7 @@ TEST(DumpRequestHead, RequestLineHostSortedHeadersNoBody) {
             "Host: api.example:8443\r\n"
             "Accept: application/json\r\n"
             "Authorization: Bearer t\r\n"
-            "X-Region: us-south\r\n"
+            "X-Region: nb-south\r\n"
             "\r\n");
   rest::HTTPRequest noPath{"GET", "http://h", {}, "", false};
   EXPECT_EQ(rest::DumpRequestHead(noPath).value(), "GET / HTTP/1.1\r\nHost: h\r\n\r\n");

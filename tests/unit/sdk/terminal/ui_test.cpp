@@ -100,7 +100,7 @@ TEST_F(UITest, ConfirmAsksOnceWithoutHint) {
 }
 
 TEST_F(UITest, SelectOneGivesThePositionOfTheChoice) {
-  const std::vector<std::string> choices = {"eu-de", "us-south", "jp-tok"};
+  const std::vector<std::string> choices = {"nb-eu", "nb-south", "jp-tok"};
   struct Case {
     std::string input;
     int want;
@@ -116,7 +116,7 @@ TEST_F(UITest, SelectOneGivesThePositionOfTheChoice) {
   FakeInput ended("");
   out.str("");
   EXPECT_FALSE(ui(ended).SelectOne(choices, "Region").ok());
-  EXPECT_EQ(out.str(), "Region\n1. eu-de\n2. us-south\n3. jp-tok\nEnter a number> ");
+  EXPECT_EQ(out.str(), "Region\n1. nb-eu\n2. nb-south\n3. jp-tok\nEnter a number> ");
 }
 
 TEST_F(UITest, PromptsAndTablesUseTheUIStreams) {

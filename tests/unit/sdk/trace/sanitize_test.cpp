@@ -17,8 +17,8 @@ TEST(Sanitize, MasksCredentials) {
   const Case cases[] = {
       {"authorization header", "GET /p HTTP/1.1\r\nAuthorization: Bearer eyJ.a.b\r\nAccept: */*\r\n\r\n",
        "GET /p HTTP/1.1\r\nAuthorization: " + M + "\nAccept: */*\r\n\r\n"},
-      {"x-auth headers", "X-Auth-Refresh-Token: rt\nX-Auth-Resource-Account: acc\nX-Region: us-south",
-       "X-Auth-Refresh-Token: " + M + "\nX-Auth-Resource-Account: " + M + "\nX-Region: us-south"},
+      {"x-auth headers", "X-Auth-Refresh-Token: rt\nX-Auth-Resource-Account: acc\nX-Region: nb-south",
+       "X-Auth-Refresh-Token: " + M + "\nX-Auth-Resource-Account: " + M + "\nX-Region: nb-south"},
       {"lower-case names stay", "authorization: Bearer t\nx-auth-refresh-token: rt",
        "authorization: Bearer t\nx-auth-refresh-token: rt"},
       {"name not at a line start", "Via: Authorization: x", "Via: Authorization: x"},
