@@ -59,7 +59,8 @@ std::string percentEncode(const std::string& value, bool upper) {
 
 std::string jwt(int64_t expiry) {
   return "Bearer " + base64(R"({"alg":"none","typ":"JWT"})", true) + "." +
-         base64(R"({"iam_id":"nimbraid-e2e","exp":)" + std::to_string(expiry) + R"(,"iat":946684800})", true) +
+         base64(R"({"iam_id":"nimbraid-e2e","exp":)" + std::to_string(expiry) + R"(,"iat":946684800})",
+                true) +
          "." + kAccessSignature;
 }
 
