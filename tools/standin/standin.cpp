@@ -290,9 +290,10 @@ void Standin::versionList(httplib::Response& res) const {
     res.set_content("version.json: " + j.error().Message() + "\n", "text/plain");
     return;
   }
-  nlohmann::ordered_json list =
-      j.value().is_object() ? nlohmann::ordered_json::array({j.value()}) : j.value();
-  res.set_content(dump(list), kJSON);
+  // Parsed again in order, now that it is known to be well-formed, so the
+  // fields keep the file's order.
+  nlohmann::ordered_json entry = nlohmann::ordered_json::parse(text.value());
+  res.set_content(dump(entry.is_object() ? nlohmann::ordered_json::array({entry}) : entry), kJSON);
 }
 
 // Only a file that the release's SHA256SUMS lists, by its plain name.
