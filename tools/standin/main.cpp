@@ -17,7 +17,7 @@ namespace {
 const char* const kUsage =
     "usage: sv-standin [--port-file FILE] [--state FILE] [--clusters a,b] [--token-ttl SECONDS]\n"
     "                  [--latency-ms N] [--fail-503 N] [--drop N] [--https --ca-out FILE]\n"
-    "                  [--latest-version X.Y.Z] [--print-token]\n";
+    "                  [--latest-version X.Y.Z | --repo-dir DIR] [--print-token]\n";
 
 bool number(std::string_view text, int64_t& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
       ok = value(options.caOut);
     else if (arg == "--latest-version")
       ok = value(options.latestVersion);
+    else if (arg == "--repo-dir")
+      ok = value(options.repoDir);
     else if (arg == "--print-token")
       printToken = true;
     else if (arg == "--help" || arg == "-h")

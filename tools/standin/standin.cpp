@@ -15,6 +15,7 @@
 #include "base/base64.h"
 #include "base/build_settings.h"
 #include "base/json_read.h"
+#include "base/strings.h"
 #include "platform/files.h"
 #include "plugin/resources/endpoint.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 constexpr const char* kJSON = "application/json";
 constexpr size_t kMaxRefreshTokens = 10000;
+constexpr size_t kMaxRepoFile = 1 << 20;
+constexpr size_t kMaxDownload = 256 << 20;
 constexpr const char* kAPIPrefix = R"(/global/v2/scrutor/(logging|monitoring)/)";
 
 std::string dump(const nlohmann::ordered_json& j) {
@@ -267,11 +270,51 @@ void Standin::routes() {
   s.Post("/identity/token", [this](const httplib::Request& req, httplib::Response& res) { token(req, res); });
 
   s.Get("/vq/list/scrutor-service", [this](const httplib::Request&, httplib::Response& res) {
+    if (!options_.repoDir.empty()) return versionList(res);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     list.push_back({{"version", "1.0.60"}, {"updated", "2024-03-01T09:00:00Z"}});
     list.push_back({{"version", options_.latestVersion}, {"updated", "2024-06-01T09:00:00Z"}});
     res.set_content(dump(list), kJSON);
   });
+  s.Get(R"(/downloads/([^/]+))",
+        [this](const httplib::Request& req, httplib::Response& res) { download(req.matches[1], res); });
+}
+
+// The release's entry, read at every request so that a new release shows at
+// once: one object becomes a list of one, a list is served as it stands.
+void Standin::versionList(httplib::Response& res) const {
+  base::Result<std::string> text = platform::ReadFile(options_.repoDir + "/version.json", kMaxRepoFile);
+  base::Result<nlohmann::json> j = text.ok() ? jsonread::Parse(text.value()) : text.error();
+  if (!j.ok()) {
+    res.status = 500;
+    res.set_content("version.json: " + j.error().Message() + "\n", "text/plain");
+    return;
+  }
+  // Parsed again in order, now that it is known to be well-formed, so the
+  // fields keep the file's order.
+  nlohmann::ordered_json entry = nlohmann::ordered_json::parse(text.value());
+  res.set_content(dump(entry.is_object() ? nlohmann::ordered_json::array({entry}) : entry), kJSON);
+}
+
+// Only a file that the release's SHA256SUMS lists, by its plain name.
+bool Standin::listed(const std::string& name) const {
+  if (options_.repoDir.empty()) return false;
+  base::Result<std::string> sums = platform::ReadFile(options_.repoDir + "/SHA256SUMS", kMaxRepoFile);
+  if (!sums.ok()) return false;
+  for (const std::string& line : strs::Split(sums.value(), "\n")) {
+    size_t sep = line.find("  ");
+    if (sep != std::string::npos && line.substr(sep + 2) == name) return true;
+  }
+  return false;
+}
+
+void Standin::download(const std::string& name, httplib::Response& res) const {
+  if (listed(name)) {
+    base::Result<std::string> file = platform::ReadFile(options_.repoDir + "/" + name, kMaxDownload);
+    if (file.ok()) return res.set_content(file.value(), "application/octet-stream");
+  }
+  res.status = 404;
+  res.set_content("no such file\n", "text/plain");
 }
 
 void Standin::token(const httplib::Request& req, httplib::Response& res) {

@@ -32,6 +32,9 @@ struct Options {
   bool https = false;
   std::string caOut;  // where the CA certificate goes (PEM) over HTTPS
   std::string latestVersion = "1.0.61";
+  // A release directory (scripts/release): its version.json is the version
+  // list and the files SHA256SUMS names are served under /downloads/.
+  std::string repoDir;
 };
 
 class Standin {
@@ -73,6 +76,9 @@ class Standin {
   void token(const httplib::Request& req, httplib::Response& res);
   bool knownCluster(const std::string& cluster, httplib::Response& res);
   void dropConnection(const httplib::Request& req) const;
+  void versionList(httplib::Response& res) const;
+  bool listed(const std::string& name) const;
+  void download(const std::string& name, httplib::Response& res) const;
 
   Options options_;
   ConfigStore store_;

@@ -411,3 +411,45 @@ TEST_F(StandinTest, OverHTTPSThePluginTrustsTheWrittenCA) {
 }
 
 }  // namespace
+
+namespace {
+
+// A release directory as scripts/release writes it.
+TEST_F(StandinTest, ARepoDirServesItsVersionEntryAndTheFilesItsChecksumsList) {
+  testsupport::WriteFile(tmp.Join("version.json"),
+                         R"({"version":"1.0.62","updated":"2024-07-01T10:00:00Z"})");
+  testsupport::WriteFile(tmp.Join("scrutor-service-linux-amd64"), std::string("\x7f"
+                                                                              "ELF\0",
+                                                                              5));
+  testsupport::WriteFile(tmp.Join("unlisted"), "x");
+  testsupport::WriteFile(tmp.Join("SHA256SUMS"), "0123  scrutor-service-linux-amd64\n4567  version.json\n");
+  standin::Options options;
+  options.repoDir = tmp.Path();
+  Running r(options);
+  httplib::Client client("127.0.0.1", r.server.Port());
+
+  auto list = client.Get("/vq/list/scrutor-service");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->status, 200);
+  EXPECT_EQ(list->body, R"([{"version":"1.0.62","updated":"2024-07-01T10:00:00Z"}])");
+  auto file = client.Get("/downloads/scrutor-service-linux-amd64");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  EXPECT_EQ(file->body, std::string("\x7f"
+                                    "ELF\0",
+                                    5));
+  for (const char* path :
+       {"/downloads/unlisted", "/downloads/..%2FSHA256SUMS", "/downloads/", "/downloads/0123"}) {
+    auto res = client.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+  }
+
+  // A list stands as it is; a new entry shows without a restart.
+  testsupport::WriteFile(tmp.Join("version.json"), R"([{"version":"1.0.60"},{"version":"1.0.63"}])");
+  EXPECT_EQ(client.Get("/vq/list/scrutor-service")->body, R"([{"version":"1.0.60"},{"version":"1.0.63"}])");
+  testsupport::WriteFile(tmp.Join("version.json"), "{");
+  EXPECT_EQ(client.Get("/vq/list/scrutor-service")->status, 500);
+}
+
+}  // namespace
