@@ -1,6 +1,8 @@
 #include "base/clock_range.h"
 
 #include <climits>
+#include <type_traits>
+#include <utility>
 
 namespace clockrange {
 
@@ -25,18 +27,36 @@ Time FromSeconds(int64_t s, nanoseconds fraction) {
   return Time(duration_cast<Time::duration>(seconds(s) + fraction));
 }
 
+namespace {
+
+// A time as whole seconds and the nanoseconds within the second, taken from
+// the nanosecond count itself: turning the whole seconds back into
+// nanoseconds would overflow at the clock's earliest second.
+std::pair<int64_t, int64_t> split(Time t) {
+  constexpr int64_t kPerSecond = 1000000000;
+  const int64_t n = t.time_since_epoch().count();
+  int64_t whole = n / kPerSecond;
+  int64_t part = n % kPerSecond;
+  if (part < 0) {
+    part += kPerSecond;
+    whole -= 1;
+  }
+  return {whole, part};
+}
+
+}  // namespace
+
 int64_t WholeSecondsBetween(Time from, Time to) {
   // Whole seconds and the nanoseconds within a second apart: neither
   // difference can overflow, where the difference of the two nanosecond
   // counts can.
-  seconds a = floor<seconds>(to.time_since_epoch());
-  seconds b = floor<seconds>(from.time_since_epoch());
-  nanoseconds fa = to.time_since_epoch() - a;
-  nanoseconds fb = from.time_since_epoch() - b;
-  int64_t whole = (a - b).count();
-  nanoseconds part = fa - fb;
-  if (whole > 0 && part < nanoseconds(0)) return whole - 1;
-  if (whole < 0 && part > nanoseconds(0)) return whole + 1;
+  static_assert(std::is_same_v<Time::duration, nanoseconds>);
+  const auto [a, fa] = split(to);
+  const auto [b, fb] = split(from);
+  const int64_t whole = a - b;
+  const int64_t part = fa - fb;
+  if (whole > 0 && part < 0) return whole - 1;
+  if (whole < 0 && part > 0) return whole + 1;
   return whole;
 }
 
