@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/inert.h"
 #include "base/json_text.h"
 #include "fuzz_support.h"
 #include "model/model.h"
@@ -67,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!resources::FromJSON(j, apiError)) {
     // The text the user sees names the description, the code and the incident.
     std::string m = apiError.Message();
-    FUZZ_CHECK(StartsWith(m, apiError.Err + " (" + apiError.ID + ")\n\n"));
-    FUZZ_CHECK(m.size() >= apiError.ReqID.size() &&
-               m.compare(m.size() - apiError.ReqID.size(), std::string::npos, apiError.ReqID) == 0);
+    // The service's texts are shown inert and bounded.
+    const std::string id = inert::OneLine(inert::Bounded(apiError.ID, inert::kEchoLimit));
+    const std::string reqID = inert::OneLine(inert::Bounded(apiError.ReqID, inert::kEchoLimit));
+    FUZZ_CHECK(StartsWith(m, inert::Echoed(apiError.Err) + " (" + id + ")\n\n"));
+    FUZZ_CHECK(m.size() >= reqID.size() && m.compare(m.size() - reqID.size(), std::string::npos, reqID) == 0);
     FUZZ_CHECK(!apiError.DetailedText().empty());
   }
   return 0;
