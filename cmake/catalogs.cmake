@@ -30,6 +30,8 @@ function(sv_embed_catalog_set out function prefix dir)
     COMMENT "Embedding message catalogs from ${dir}"
     VERBATIM)
   target_sources(sv_core PRIVATE ${output})
+  # The two catalog files name their tables alike.
+  set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 sv_embed_catalog_set(plugin_catalogs.cpp i18n::EmbeddedCatalogs plugin/i18n/resources/

@@ -1,4 +1,4 @@
-// Linked only into the portable Linux executable (SV_PORTABLE), which is
+// Linked only into the portable Linux executable (SV_PORTABLE_SYSROOT), which is
 // built against glibc 2.31 but carries GCC 12's static C++ runtime and
 // unwinder. Those were compiled against a newer C library and call three
 // things that 2.31 lacks; these definitions stand in for them, in this
