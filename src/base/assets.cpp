@@ -6,42 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/render.h"
+
 namespace assets {
 
 namespace {
-
-// A name in double quotes with the escapes a reader of an error message
-// expects, so stray control characters cannot garble the terminal.
-std::string quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\x{:02x}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string gzipErrorText(const char* msg) {
   std::string_view m = msg != nullptr ? msg : "";
@@ -103,7 +72,7 @@ base::Result<std::string> Store::Asset(std::string_view name) const {
   }
   auto bytes = Gunzip(std::string_view(reinterpret_cast<const char*>(it->data), it->size));
   if (!bytes.ok()) {
-    std::string readErr = fmt::format("Read {}: {}", quote(it->name), bytes.error().Message());
+    std::string readErr = fmt::format("Read {}: {}", render::Quote(it->name), bytes.error().Message());
     return base::NewError(fmt::format("Asset {} can't read by error: {}", name, readErr));
   }
   return bytes;

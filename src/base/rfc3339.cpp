@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "base/clock_range.h"
-#include "platform/local_time.h"
 
 namespace rfc3339 {
 
@@ -91,10 +90,6 @@ std::string Format(Time t, long offsetSeconds) {
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}", static_cast<int>(date.year()),
                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                      tod.hours().count(), tod.minutes().count(), tod.seconds().count(), zone);
-}
-
-std::string FormatLocal(Time t) {
-  return Format(t, platform::LocalUTCOffset(system_clock::to_time_t(t)));
 }
 
 }  // namespace rfc3339

@@ -18,10 +18,8 @@ using Time = std::chrono::system_clock::time_point;
 std::optional<Time> Parse(std::string_view text);
 
 // The moment to the second in the zone that lies offsetSeconds east of UTC
-// ("Z" for offset 0).
+// ("Z" for offset 0). The local zone's offset is the platform's to know
+// (platform::FormatLocalTime).
 std::string Format(Time t, long offsetSeconds);
-
-// The moment to the second in the local zone, with its offset at that moment.
-std::string FormatLocal(Time t);
 
 }  // namespace rfc3339

@@ -109,4 +109,19 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content,
 // with an IsExist error when the new name is taken.
 base::Err RenameNoReplace(const std::string& from, const std::string& to);
 
+// For the system-specific halves of WriteFileAtomic: what each system does
+// to the temporary file it holds open.
+struct TempFileSteps {
+  std::function<base::Err(std::string_view bytes)> write;  // after what is written so far
+  std::function<base::Err()> truncate;                     // empties it; writing starts over
+  std::function<base::Err()> sync;                         // to disk
+};
+
+// The part of WriteFileAtomic every system shares: writes the content to the
+// temporary file and syncs it, then asks recheck (when given) and writes each
+// rebuild in its place, as WriteFileAtomic describes. unsynced tells whether
+// the last rebuild still waits for its sync, which then follows the rename.
+base::Err WriteTempContent(std::string_view content, const Recheck& recheck, const TempFileSteps& steps,
+                           bool& unsynced);
+
 }  // namespace platform

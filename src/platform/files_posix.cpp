@@ -323,7 +323,6 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   if (!temp.ok()) return temp.error();
   const std::string& tempPath = temp.value();
 
-  base::Err err;
   struct stat st;
   if (replacing) {
     takeOverOwnership(fd, old);
@@ -332,31 +331,18 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
     // unreadable to its owner; nothing wider than 0600 is ever set.
     ::fchmod(fd, kFileMode);
   }
-  err = writeAll(fd, content, path);
-  if (!err && ::fsync(fd) != 0) err = fileError("sync", path, errno);
+  TempFileSteps steps;
+  steps.write = [&](std::string_view bytes) { return writeAll(fd, bytes, path); };
+  steps.truncate = [&]() -> base::Err {
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return fileError("write", path, errno);
+    return {};
+  };
+  steps.sync = [&]() -> base::Err {
+    if (::fsync(fd) != 0) return fileError("sync", path, errno);
+    return {};
+  };
   bool syncAfter = false;
-  // Rebuilds after a sync are checked again; the last one goes into place
-  // unsynced.
-  constexpr int kSyncedRebuilds = 3;
-  for (int round = 0; !err && recheck; ++round) {
-    base::Result<std::optional<std::string>> again = recheck();
-    if (!again.ok()) {
-      err = again.error();
-      break;
-    }
-    if (!again.value()) break;
-    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-      err = fileError("write", path, errno);
-      break;
-    }
-    err = writeAll(fd, *again.value(), path);
-    if (err) break;
-    if (round >= kSyncedRebuilds) {
-      syncAfter = true;
-      break;
-    }
-    if (::fsync(fd) != 0) err = fileError("sync", path, errno);
-  }
+  base::Err err = WriteTempContent(content, recheck, steps, syncAfter);
   bool installed = false;
   if (!err) {
     err = install(tempPath, target, mode, path);

@@ -250,7 +250,8 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   if (raw == INVALID_HANDLE_VALUE) return fileError("open", path, ERROR_FILE_EXISTS);
   handle h(raw);
 
-  auto writeAll = [&](std::string_view bytes) -> base::Err {
+  TempFileSteps steps;
+  steps.write = [&](std::string_view bytes) -> base::Err {
     while (!bytes.empty()) {
       DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
       DWORD n = 0;
@@ -260,27 +261,20 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
     }
     return {};
   };
-  base::Err err = writeAll(content);
-  if (!err && !FlushFileBuffers(h.get())) err = fileError("sync", path, GetLastError());
-  // Rebuilds after a sync are checked again; the last one goes into place
-  // unsynced (the rename below writes through).
-  constexpr int kSyncedRebuilds = 3;
-  for (int round = 0; !err && recheck; ++round) {
-    base::Result<std::optional<std::string>> again = recheck();
-    if (!again.ok()) {
-      err = again.error();
-      break;
-    }
-    if (!again.value()) break;
+  steps.truncate = [&]() -> base::Err {
     LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(h.get(), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(h.get())) {
-      err = fileError("write", path, GetLastError());
-      break;
-    }
-    err = writeAll(*again.value());
-    if (err || round >= kSyncedRebuilds) break;
-    if (!FlushFileBuffers(h.get())) err = fileError("sync", path, GetLastError());
-  }
+    if (!SetFilePointerEx(h.get(), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(h.get()))
+      return fileError("write", path, GetLastError());
+    return {};
+  };
+  steps.sync = [&]() -> base::Err {
+    if (!FlushFileBuffers(h.get())) return fileError("sync", path, GetLastError());
+    return {};
+  };
+  // A last rebuild left unsynced needs no sync of its own: the rename below
+  // writes through.
+  bool unsynced = false;
+  base::Err err = WriteTempContent(content, recheck, steps, unsynced);
   if (!h.close() && !err) err = fileError("close", path, GetLastError());
   if (!err) {
     std::wstring wide = Widen(target);

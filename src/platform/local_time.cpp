@@ -1,65 +1,11 @@
 #include "platform/local_time.h"
 
-#ifndef _WIN32
-#include <optional>
-#include <string>
-
-#include "platform/env.h"
-#include "platform/files.h"
-#endif
+#include "base/rfc3339.h"
 
 namespace platform {
 
-#ifndef _WIN32
-namespace {
-
-// The C library reads the zone file that TZ names (or /etc/localtime) at
-// the first conversion, outside any time-out: a pipe there would hold the
-// run forever. Such a zone is not used; times are then given in UTC, still
-// the right moments. Zone files are a few kilobytes.
-bool zoneFileUsable() {
-  static const bool usable = [] {
-    constexpr size_t kMaxZoneFile = size_t{1} << 20;
-    std::optional<std::string> tz = LookupEnv("TZ");
-    std::string file;
-    if (!tz) {
-      file = "/etc/localtime";
-    } else {
-      std::string name = *tz;
-      if (!name.empty() && name[0] == ':') name.erase(0, 1);
-      if (name.empty()) return true;  // UTC; nothing is read
-      if (name[0] == '/') {
-        file = name;
-      } else {
-        std::string dir = Getenv("TZDIR");
-        file = (dir.empty() ? std::string("/usr/share/zoneinfo") : dir) + "/" + name;
-      }
-    }
-    // No file: a rule such as "CET-1CEST", nothing is read.
-    if (!PathExists(file)) return true;
-    return !CheckRegularFile(file, kMaxZoneFile);
-  }();
-  return usable;
-}
-
-}  // namespace
-#endif
-
-long LocalUTCOffset(std::time_t at) {
-#ifdef _WIN32
-  std::tm local{};
-  std::tm utc{};
-  if (localtime_s(&local, &at) != 0 || gmtime_s(&utc, &at) != 0) return 0;
-  // Both broken-down times read back as if they were local; their
-  // difference is the offset.
-  utc.tm_isdst = local.tm_isdst;
-  return static_cast<long>(std::difftime(std::mktime(&local), std::mktime(&utc)));
-#else
-  if (!zoneFileUsable()) return 0;
-  std::tm local{};
-  if (!localtime_r(&at, &local)) return 0;
-  return local.tm_gmtoff;
-#endif
+std::string FormatLocalTime(std::chrono::system_clock::time_point t) {
+  return rfc3339::Format(t, LocalUTCOffset(std::chrono::system_clock::to_time_t(t)));
 }
 
 }  // namespace platform

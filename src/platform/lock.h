@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "base/error.h"
@@ -31,5 +32,19 @@ class FileLock {
   explicit FileLock(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// For the system-specific halves of FileLock::Acquire: how one try at the
+// lock went.
+enum class LockTry { kTaken, kHeldElsewhere, kFailed };
+
+// Takes a lock through tryLock, the system's one try: told to block, it
+// waits for as long as another process holds the lock; otherwise it gives up
+// at once with kHeldElsewhere. A wait of zero is one blocking try. A bounded
+// wait cannot be handed to the system, so it tries again and again, at first
+// often (the holder is usually quick), then every 50 ms, until the wait is
+// over. False when the lock was not taken, with the error number in errnum
+// (ETIMEDOUT after a bounded wait ran out).
+bool WaitForLock(std::chrono::milliseconds wait,
+                 const std::function<LockTry(bool block, int& errnum)>& tryLock, int& errnum);
 
 }  // namespace platform

@@ -44,8 +44,7 @@ plugin::Command convertToPluginCommand(const std::string& path, const cli::Comma
     pf.HasValue = f->TakesValue() || f->Extended;
     out.Flags.push_back(std::move(pf));
   }
-  cli::Command copy = cmd;
-  out.Stage = prep::removeStagePrefix(copy);
+  out.Stage = prep::StageOf(cmd);
   out.Namespace = path;
   out.Name = cmd.Name;
   out.Aliases = aliases(cmd);

@@ -1,6 +1,7 @@
 #include "plugin/plugin.h"
 
 #include <climits>
+#include <optional>
 #include <ostream>
 
 #include "base/numbers.h"
@@ -56,20 +57,15 @@ void CsPlugin::init(PluginContext* ctx) {
   cmdhelp::InstallStyle();
 }
 
-const std::vector<cli::Command>& CsPlugin::commands() {
-  if (!commands_) commands_ = registration::CLICommands(deps_);
-  return *commands_;
-}
-
 std::string CsPlugin::PluginName() {
   return std::string(kPluginName);
 }
 
 PluginMetadata CsPlugin::GetMetadata() {
-  if (metadata_) return *metadata_;
   init(nullptr);
   VersionType version = PluginVersionType();
-  auto [namespaces, commands] = metadata::GetPluginCommandDefinition(this->commands());
+  // The tree is made for this alone and handed over whole, not copied.
+  auto [namespaces, commands] = metadata::GetPluginCommandDefinition(registration::CLICommands(deps_));
   PluginMetadata md;
   md.Name = kPluginName;
   md.Aliases = std::vector<std::string>{std::string(kNamespace)};
@@ -78,7 +74,6 @@ PluginMetadata CsPlugin::GetMetadata() {
   md.Namespaces = std::move(namespaces);
   md.Commands = std::move(commands);
   md.DelegateBashCompletion = true;
-  metadata_ = md;
   return md;
 }
 
@@ -89,23 +84,28 @@ int CsPlugin::Run(PluginContext& ctx, const std::vector<std::string>& args) {
   } catch (const base::Stop& stop) {
     std::string text = stop.Text();
     if (std::optional<int> n = wholeNumber(text)) return *n;
-    terminal::ConsoleOut() << text << "\n";
+    ui().Writer() << text << "\n";
     return 1;
   } catch (const std::exception& e) {
     // A library's failure (memory, a conversion) ends the run like a stop,
     // never with a core dump.
-    terminal::ConsoleOut() << e.what() << "\n";
+    ui().Writer() << e.what() << "\n";
     return 1;
   }
 }
 
-int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
-  init(&ctx);
+terminal::UI& CsPlugin::ui() {
   if (!ui_)
     ui_ = std::make_unique<terminal::TerminalUI>(terminal::StdinInput(), terminal::ConsoleOut(),
                                                  terminal::ConsoleErr());
+  return *ui_;
+}
+
+int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
+  init(&ctx);
+  terminal::UI& ui = this->ui();
   auto deps = std::make_shared<leaf::Deps>(base_);
-  deps->ui = ui_.get();
+  deps->ui = &ui;
   deps->context = &ctx;
   if (!deps->endpoint) {
     deps->endpoint = [&ctx](const std::string& host) -> std::unique_ptr<resources::ConfigOperations> {
@@ -113,30 +113,28 @@ int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
     };
   }
   deps_ = std::move(deps);
-  // A tree made earlier for the metadata alone has no run to work for.
-  commands_.reset();
   // With JSON output, standard output is for a script: the notice, which
   // comes before any command's output, goes to standard error.
-  ui_->SetMessagesToErrorStream(cliutils::IsJSONOutput(ctx));
-  CheckPluginVersion(ctx, *ui_);
-  ui_->SetMessagesToErrorStream(false);
+  ui.SetMessagesToErrorStream(cliutils::IsJSONOutput(ctx));
+  CheckPluginVersion(ctx, ui);
+  ui.SetMessagesToErrorStream(false);
 
   cli::App app;
   app.Name = ctx.CLIName() + " " + std::string(kNamespace);
   app.Description = models::SharedTexts().AppDescription;
   app.EnableBashCompletion = true;
-  app.Commands = prep::CLICommands(&ctx, commands());
+  app.Commands = prep::CLICommands(&ctx, registration::CLICommands(deps_));
   app.CommandNotFound = commandNotFound;
-  app.Writer = &ui_->Writer();
-  app.ErrWriter = &terminal::ConsoleErr();
+  app.Writer = &ui.Writer();
+  app.ErrWriter = &ui.ErrWriter();
 
   base::Err err = app.Run(applicationArgs(ctx, args));
   if (!err) return 0;
   if (const auto* exit = err.As<cli::ExitError>()) return exit->Code();
-  ui_->Failed(err.Message());
+  ui.Failed(err.Message());
   if (const auto* usage = err.As<cli::UsageError>()) {
     if (usage->Usage) {
-      if (base::Err printErr = usage->Usage()) ui_->Failed("Error generating usage: " + printErr.Message());
+      if (base::Err printErr = usage->Usage()) ui.Failed("Error generating usage: " + printErr.Message());
     }
     return 2;
   }

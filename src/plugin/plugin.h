@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,8 @@ class CsPlugin : public Plugin {
   explicit CsPlugin(std::unique_ptr<terminal::UI> ui, leaf::Deps deps = leaf::SystemDeps())
       : ui_(std::move(ui)), base_(std::move(deps)) {}
 
-  // Built once per object: a run and the update check share it.
+  // Made anew at each call: a process asks for it once (SendMetadata), and
+  // a kept copy would cost a copy of the whole record.
   PluginMetadata GetMetadata() override;
   std::string PluginName() override;
   // Returns 0 on success, 1 for a command error, 2 for a usage error, 3 for
@@ -35,16 +35,15 @@ class CsPlugin : public Plugin {
   // Runs once per object; later calls change nothing.
   void init(PluginContext* ctx);
   int run(PluginContext& ctx, const std::vector<std::string>& args);
-  // The registered command tree, built once per object after init.
-  const std::vector<cli::Command>& commands();
+  // The terminal UI given, else one on the process's streams, made on first
+  // use: a stop before the run began is reported through it too.
+  terminal::UI& ui();
 
   std::unique_ptr<terminal::UI> ui_;
   leaf::Deps base_ = leaf::SystemDeps();
   leaf::DepsPtr deps_;
   std::shared_ptr<PluginContext> ownContext_;
   bool initialised_ = false;
-  std::optional<std::vector<cli::Command>> commands_;
-  std::optional<PluginMetadata> metadata_;
 };
 
 // The handler of a command name that the current level does not have.

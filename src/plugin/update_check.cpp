@@ -13,6 +13,7 @@
 #include "base/numbers.h"
 #include "base/rfc3339.h"
 #include "base/strings.h"
+#include "platform/local_time.h"
 #include "plugin/commands/cliutils_settings.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/version.h"
@@ -184,7 +185,7 @@ VersionType getLatestPluginVersion(PluginContext& ctx, bool staging, const Updat
       pluginconfig::PluginConfig& config = ctx.PluginConfig();
       // Failures to save are ignored: the next run simply asks again.
       (void)config.Set(versionKey, latest->first);
-      (void)config.Set(checkedKey, rfc3339::FormatLocal(now(env)));
+      (void)config.Set(checkedKey, platform::FormatLocalTime(now(env)));
       (void)config.Set(informedKey, "");
     }
   }
@@ -202,7 +203,7 @@ bool MessagePrintedRecently(PluginContext& ctx, int kind, const UpdateCheckEnv& 
     std::optional<Clock::time_point> then = rfc3339::Parse(shown);
     if (then && elapsedSeconds(*then, at) < kMessageIntervalSeconds) return true;
   }
-  (void)ctx.PluginConfig().Set(key, rfc3339::FormatLocal(at));
+  (void)ctx.PluginConfig().Set(key, platform::FormatLocalTime(at));
   return false;
 }
 

@@ -104,8 +104,12 @@ std::string groupToken(const std::map<std::string, std::vector<std::string>>& al
 
 }  // namespace
 
+std::string StageOf(const cli::Command& cmd) {
+  return std::string(stageWord(cmd.Category));
+}
+
 std::string removeStagePrefix(cli::Command& cmd) {
-  std::string stage(stageWord(cmd.Category));
+  std::string stage = StageOf(cmd);
   if (stage.empty()) return stage;
   cmd.Category.erase(0, stage.size() + 4);
   return stage;

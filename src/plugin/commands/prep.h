@@ -22,6 +22,8 @@ std::vector<cli::Command> CLICommands(plugin::PluginContext* ctx, std::vector<cl
 // The stage word of a "::word::" category prefix, removing the prefix; empty
 // when the category has none.
 std::string removeStagePrefix(cli::Command& cmd);
+// The same stage word, leaving the command as it is.
+std::string StageOf(const cli::Command& cmd);
 void annotateDescription(cli::Command& cmd);
 // Writes the usage line into a leaf whose Usage is empty.
 void usageDecorator(cli::Command& cmd, const std::vector<std::string>& groupPath);

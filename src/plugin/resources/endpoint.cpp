@@ -10,9 +10,9 @@
 
 #include "base/build_settings.h"
 #include "base/render.h"
-#include "base/rfc3339.h"
 #include "base/strings.h"
 #include "base/url.h"
+#include "platform/local_time.h"
 #include "platform/random.h"
 #include "plugin/commands/cliutils_settings.h"
 #include "plugin/resources/jwt.h"
@@ -21,25 +21,12 @@
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/plugin/plugin_settings.h"
 #include "sdk/rest/dump.h"
+#include "sdk/rest/header.h"
 #include "sdk/rest/shown_url.h"
 #include "sdk/rest/system_transport.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/sanitize.h"
 #include "sdk/trace/trace.h"
-
-namespace rest {
-
-// The default rendering of a reply in trace lines; the body is left out.
-std::string RenderValue(const Response& r, bool /*detailed*/) {
-  std::string headers;
-  for (const auto& [name, values] : r.header) {
-    if (!headers.empty()) headers += ' ';
-    headers += name + ":[" + strs::Join(values, " ") + "]";
-  }
-  return fmt::format("&{{{} {} {} map[{}]}}", r.Status, r.StatusCode, r.Proto, headers);
-}
-
-}  // namespace rest
 
 namespace resources {
 
@@ -72,12 +59,6 @@ std::string escapeSegment(std::string_view s) {
     }
   }
   return out;
-}
-
-std::string headerValue(const rest::Header& h, const char* name) {
-  auto it = h.find(name);
-  if (it == h.end() || it->second.empty()) return {};
-  return it->second.front();
 }
 
 }  // namespace
@@ -195,7 +176,7 @@ std::pair<std::optional<rest::Response>, base::Err> ScrutorEndpoint::doRequest(
     return {std::nullopt, dump.error()};
   }
   if (!log.Discards()) {
-    log.Printf("\n%s [%s]\n%s\n", terminal::HeaderColor("REQUEST:"), rfc3339::FormatLocal(start),
+    log.Printf("\n%s [%s]\n%s\n", terminal::HeaderColor("REQUEST:"), platform::FormatLocalTime(start),
                trace::Sanitize(dump.value()));
   }
 
@@ -208,13 +189,13 @@ std::pair<std::optional<rest::Response>, base::Err> ScrutorEndpoint::doRequest(
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - steadyStart).count();
 
   if (response && err && err.As<rest::ErrorResponse>() &&
-      strs::Contains(headerValue(response->header, "Content-Type"), "text")) {
+      strs::Contains(rest::HeaderGet(response->header, "Content-Type"), "text")) {
     log.Print("Raw error contents from server: ", trace::Sanitize(hideCredentials(err.Message())));
     err = base::NewError(statusError(response->StatusCode));
   }
   base::Err mapped = handleError(response, err, success, &apiError);
   if (!log.Discards()) {
-    log.Printf("\n%s [%s] %s %.0fms\n\n", terminal::HeaderColor("RESPONSE:"), rfc3339::FormatLocal(end),
+    log.Printf("\n%s [%s] %s %.0fms\n\n", terminal::HeaderColor("RESPONSE:"), platform::FormatLocalTime(end),
                terminal::HeaderColor("Elapsed:"), std::round(elapsedMs));
   }
   return {std::move(response), mapped};

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/strings.h"
 #include "base/url.h"
 
 namespace rest {
@@ -18,6 +19,15 @@ base::Result<std::string> DumpRequestHead(const HTTPRequest& request) {
   }
   out += "\r\n";
   return out;
+}
+
+std::string RenderValue(const Response& r, bool /*detailed*/) {
+  std::string headers;
+  for (const auto& [name, values] : r.header) {
+    if (!headers.empty()) headers += ' ';
+    headers += name + ":[" + strs::Join(values, " ") + "]";
+  }
+  return fmt::format("&{{{} {} {} map[{}]}}", r.Status, r.StatusCode, r.Proto, headers);
 }
 
 }  // namespace rest

@@ -40,6 +40,8 @@ class UI {
   virtual std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) = 0;
   virtual void Warn(std::string_view message) = 0;
   virtual std::ostream& Writer() = 0;
+  // The error stream, for text a framework writes there itself.
+  virtual std::ostream& ErrWriter() = 0;
   // Where answers and other input lines are read from.
   virtual Input& Reader() = 0;
   // With on, Say, Warn and Ok write to the error stream until switched back,
@@ -66,6 +68,7 @@ class TerminalUI : public UI {
   std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override;
   void Warn(std::string_view message) override;
   std::ostream& Writer() override { return out_; }
+  std::ostream& ErrWriter() override { return errOut_; }
   Input& Reader() override { return in_; }
   void SetMessagesToErrorStream(bool on) override { messages_ = on ? &errOut_ : &out_; }
   // Writes the message and a line feed to the error stream.

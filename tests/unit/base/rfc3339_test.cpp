@@ -70,9 +70,4 @@ TEST(RFC3339, FormatsToTheSecondInTheGivenZone) {
   }
 }
 
-TEST(RFC3339, LocalFormReadsBackAsTheSameSecond) {
-  rfc3339::Time t = at(kMoment, 250ms);
-  EXPECT_EQ(rfc3339::Parse(rfc3339::FormatLocal(t)), at(kMoment));
-}
-
 }  // namespace

@@ -43,14 +43,19 @@ TEST_F(RunTest, ANumericStopEndsWithThatNumberAndPrintsNothing) {
   EXPECT_EQ(out.str() + err.str(), "");
 }
 
-TEST_F(RunTest, ATextStopIsPrintedOnStandardOutputWithStatusOne) {
+// What ends the run early is written through the terminal UI (standard output
+// in production), never past it to the process's own streams.
+TEST_F(RunTest, ATextStopIsPrintedOnTheUIOutputWithStatusOne) {
   // Not whole numbers: two signs, beyond 64 bits, blanks, other text.
   for (const char* text : {"configuration error: denied", "+-5", "99999999999999999999", " 4", "4x"}) {
+    out.str("");
     ctx.onLocale = [t = std::string(text)] { throw base::Stop(t); };
     testing::internal::CaptureStdout();
     EXPECT_EQ(run({"logging"}), 1) << text;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(text) + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << text;
+    EXPECT_EQ(out.str(), std::string(text) + "\n");
   }
+  EXPECT_EQ(err.str(), "");
 }
 
 // A library's exception (memory, a conversion, a JSON type) ends the run the
@@ -63,11 +68,21 @@ TEST_F(RunTest, OtherExceptionsAreReportedLikeAStop) {
        "[json.exception.type_error.302] type must be number, but is string\n"},
   };
   for (const auto& [raise, printed] : cases) {
+    out.str("");
     ctx.onLocale = raise;
     testing::internal::CaptureStdout();
     EXPECT_EQ(run({"logging"}), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), printed);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(out.str(), printed);
   }
+}
+
+TEST_F(RunTest, AnUnknownCommandIsReportedOnTheUIErrorStream) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"logging", "nosuch"}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(err.str(), "Command not found: 'nimbracloud sv logging nosuch'\n\n");
+  EXPECT_EQ(out.str().rfind("NAME:\n", 0), 0u);
 }
 
 TEST_F(RunTest, UsageErrorWhosePrinterFailsReportsTwice) {
