@@ -2,6 +2,7 @@
 // runs them. Every case checks the exact terminal output, the exit status and
 // the requests the loopback API saw.
 #include "e2e/config_run.h"
+#include "support/config_records.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ using e2e::kKey;
 using e2e::kRefreshToken;
 using e2e::kToken;
 using e2e::Lines;
+namespace records = testsupport::records;
 
 TEST_F(ConfigCommands, EveryRequestCarriesTheUsersCredentialsAndSettings) {
   // Without a trace variable, so that no Pragma header goes out.
@@ -89,42 +91,13 @@ TEST_F(ConfigCommands, DiscoverSendsTheInstanceUnchanged) {
   }
 }
 
-const std::string kConfigA =
-    R"({"namespace":"nimbra-observe","instanceName":"  inst-a ","instanceId":"id-a","crn":"crn:a",)"
-    R"("agentKey":")" +
-    testsupport::canary::kAgentKey +
-    R"(","daemonsetName":"ds","agentNamespace":"ns-a","privateEndpoint":true,)"
-    R"("discoveredAgent":false,"extra":1})";
-const std::string kConfigB = R"({"instanceName":"inst-b","discoveredAgent":true})";
-
-const std::string kDetailA = std::string(23, ' ') +
-                             "\n"
-                             "Instance name:      inst-a   \n"
-                             "Instance ID:        id-a   \n"
-                             "CRN:                crn:a   \n"
-                             "Agent Namespace:    ns-a   \n"
-                             "Private Endpoint:   true   \n"
-                             "Discovered Agent:   false   \n";
-const std::string kDetailB = std::string(23, ' ') +
-                             "\n"
-                             "Instance name:      inst-b   \n"
-                             "Instance ID:        -   \n"
-                             "CRN:                -   \n"
-                             "Agent Namespace:    -   \n"
-                             "Private Endpoint:   false   \n"
-                             "Discovered Agent:   true   \n";
-
 TEST_F(ConfigCommands, ListShowsNothingFoundOneRecordOrAColumnTable) {
   const std::string progress = "Listing configurations...\n\nOK\n";
   const std::pair<std::string, std::string> cases[] = {
       {"[]", progress + "No configurations were found.\n"},
       {"null", progress + "No configurations were found.\n"},
-      {"[" + kConfigB + "]", progress + kDetailB},
-      {"[" + kConfigA + "," + kConfigB + "]",
-       progress +
-           "Instance name   Instance ID   CRN     Agent Namespace   Private Endpoint   Discovered Agent   \n"
-           "  inst-a        id-a          crn:a   ns-a              true               false   \n"
-           "inst-b                                                  false              true   \n"},
+      {"[" + records::kSparse + "]", progress + records::kSparseDetail},
+      {"[" + records::kFull + "," + records::kSparse + "]", progress + records::kBothTable},
   };
   for (const Half& half : kHalves) {
     for (const auto& [reply, want] : cases) {
@@ -146,7 +119,7 @@ TEST_F(ConfigCommands, ListShowsNothingFoundOneRecordOrAColumnTable) {
 TEST_F(ConfigCommands, AJapaneseTableKeepsItsColumns) {
   WriteHostFile(kToken, "ja_JP");
   e2e::FakeConfigAPI server;
-  server.Answer(path(kHalves[0], "getConfigs"), {200, "[" + kConfigA + "," + kConfigB + "]"});
+  server.Answer(path(kHalves[0], "getConfigs"), {200, "[" + records::kFull + "," + records::kSparse + "]"});
   auto r = RunOn(server, {kHalves[0].word, "config", "list", "--cluster", "c"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(
@@ -163,7 +136,7 @@ TEST_F(ConfigCommands, AJapaneseTableKeepsItsColumns) {
 
 TEST_F(ConfigCommands, ShowPrintsTheRecordOrNothingFound) {
   const std::pair<std::string, std::string> cases[] = {
-      {kConfigA, "OK\n" + kDetailA},
+      {records::kFull, "OK\n" + records::kFullDetail},
       {R"({"instanceName":"","instanceId":"id-a"})", "OK\nNo configurations were found.\n"},
   };
   for (const Half& half : kHalves) {
@@ -208,16 +181,7 @@ TEST_F(ConfigCommands, AnOddByteInOneTextHidesNoRecord) {
 
     auto show = RunOn(fresh, {half.word, "config", "show", "--cluster", "c", "--instance", "i"});
     EXPECT_EQ(show.status, 0) << show.err;
-    EXPECT_EQ(show.out, "OK\n" + std::string(23, ' ') +
-                            "\n"
-                            "Instance name:      inst-" +
-                            bad +
-                            "   \n"
-                            "Instance ID:        id-a   \n"
-                            "CRN:                -   \n"
-                            "Agent Namespace:    -   \n"
-                            "Private Endpoint:   false   \n"
-                            "Discovered Agent:   false   \n");
+    EXPECT_EQ(show.out, "OK\n" + records::Detail("inst-" + bad, "id-a", "-", "-", "false", "false"));
     EXPECT_EQ(show.err, "");
 
     fresh.Answer(path(half, "getConfig"), {404, refusal});

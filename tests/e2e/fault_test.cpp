@@ -19,7 +19,9 @@
 #include "base/base64.h"
 #include "e2e/config_run.h"
 #include "e2e/plugin_run.h"
+#include "support/config_records.h"
 #include "support/fault_server.h"
+#include "support/library_reason.h"
 #include "support/loopback.h"
 #include "support/process.h"
 #include "support/test_support.h"
@@ -348,16 +350,11 @@ TEST(Faults, ConfigurationReads) {
   const std::string nothing = "Listing configurations...\n\nOK\nNo configurations were found.\n";
   // Bytes that are not UTF-8 are read as U+FFFD, as in the host file: the
   // record is shown, not lost with the whole reply.
-  rows.push_back({"invalid UTF-8", Target::Read,
-                  Fault::Status(200, "application/json", "[{\"instanceName\":\"\xff\xfe\"}]"), 1, "", 0, 0, 0,
-                  "Listing configurations...\n\nOK\n" + std::string(23, ' ') +
-                      "\n"
-                      "Instance name:      \xEF\xBF\xBD\xEF\xBF\xBD   \n"
-                      "Instance ID:        -   \n"
-                      "CRN:                -   \n"
-                      "Agent Namespace:    -   \n"
-                      "Private Endpoint:   false   \n"
-                      "Discovered Agent:   false   \n"});
+  rows.push_back(
+      {"invalid UTF-8", Target::Read,
+       Fault::Status(200, "application/json", "[{\"instanceName\":\"\xff\xfe\"}]"), 1, "", 0, 0, 0,
+       "Listing configurations...\n\nOK\n" +
+           testsupport::records::Detail("\xEF\xBF\xBD\xEF\xBF\xBD", "-", "-", "-", "false", "false")});
   rows.push_back({"deep JSON", Target::Read, Fault::Status(200, "application/json", deepJSON()), 1, "", 0, 0,
                   0, nothing});
   for (int code : {301, 302, 307, 308}) {
@@ -533,12 +530,18 @@ TEST(Faults, UntrustedCertificateIsRefusedWithoutFallback) {
     if (token) {
       EXPECT_EQ(r.err, kLoginAgain);
     } else {
-      const std::string prefix =
-          "FAILED\nRequest failed to complete:\nSSL certificate problem: unable to get local issuer "
-          "certificate\n\nIncident ID: ";
-      EXPECT_EQ(r.err.substr(0, prefix.size()), prefix);
-      EXPECT_TRUE(e2e::isUUID(r.err.substr(prefix.size(), 36))) << r.err;
-      EXPECT_EQ(r.err.substr(std::min(r.err.size(), prefix.size() + 36)), "\n\n");
+      // The TLS library's reason, in its own words, on the line between ours:
+      // a server that was not trusted was never connected to.
+      const std::string ours = "FAILED\nRequest failed to complete:\n";
+      const std::string incident = "\n\nIncident ID: ";
+      const size_t at = r.err.find(incident);
+      ASSERT_NE(at, std::string::npos) << r.err;
+      EXPECT_TRUE(testsupport::OursThenLibraryReason(r.err.substr(0, at), ours)) << r.err;
+      const std::string reason = r.err.substr(std::min(at, ours.size()), at - std::min(at, ours.size()));
+      EXPECT_EQ(reason.find('\n'), std::string::npos) << r.err;
+      EXPECT_NE(reason.rfind("Unable to connect to ", 0), 0u) << r.err;
+      EXPECT_TRUE(e2e::isUUID(r.err.substr(at + incident.size(), 36))) << r.err;
+      EXPECT_EQ(r.err.substr(std::min(r.err.size(), at + incident.size() + 36)), "\n\n");
     }
     EXPECT_LE(took, 3 * kTimeout + kWaitsBefore[3] + kSlack);
     EXPECT_LT(r.maxRSSKiB, kMaxRSSKiB);

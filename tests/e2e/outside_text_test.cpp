@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/config_run.h"
+#include "support/config_records.h"
 
 namespace {
 
@@ -67,14 +68,10 @@ TEST_F(ConfigCommands, HostileReplyFieldsAreShownAsEscapesInTables) {
   api.Answer(path(half, "getConfig"), {200, config(kClipboard, kLink, kOverwrite, kNamespace).dump()});
   auto show = RunOn(api, {half.word, "config", "show", "--cluster", "c", "--instance", "i"});
   EXPECT_EQ(show.status, 0) << show.err;
-  EXPECT_EQ(show.out, "OK\n" + std::string(23, ' ') +
-                          "\n"
-                          "Instance name:      logs\\x1b]52;c;aGk=\\x07   \n"
-                          "Instance ID:        \\x1b]8;;http://evil.example/\\x1b\\id-1\\x1b]8;;\\x1b\\   \n"
-                          "CRN:                crn:a\\rOK   \n"
-                          "Agent Namespace:    ns\\nFAILED   \n"
-                          "Private Endpoint:   false   \n"
-                          "Discovered Agent:   false   \n");
+  EXPECT_EQ(show.out,
+            "OK\n" + testsupport::records::Detail("logs\\x1b]52;c;aGk=\\x07",
+                                                  "\\x1b]8;;http://evil.example/\\x1b\\id-1\\x1b]8;;\\x1b\\",
+                                                  "crn:a\\rOK", "ns\\nFAILED", "false", "false"));
 
   api.Answer(path(half, "removeConfig"),
              {200, json{{"message", "deleted\x1b[2J\x1b[H" + kReversed}, {"level", "info\r"}}.dump()});

@@ -8,6 +8,7 @@
 
 #include "base/rfc3339.h"
 #include "e2e/config_run.h"
+#include "support/config_records.h"
 
 namespace {
 
@@ -18,33 +19,10 @@ using e2e::join;
 using e2e::kHalves;
 using e2e::Lines;
 using nlohmann::ordered_json;
+namespace records = testsupport::records;
 
 const std::string kNotice =
     "\nPlugin version 1.0.62 is now available. To update run: nimbracloud plugin update sv\n\n";
-
-const std::string kConfigA =
-    R"({"namespace":"nimbra-observe","instanceName":"  inst-a ","instanceId":"id-a","crn":"crn:a",)"
-    R"("agentKey":")" +
-    testsupport::canary::kAgentKey +
-    R"(","daemonsetName":"ds","agentNamespace":"ns-a","privateEndpoint":true,)"
-    R"("discoveredAgent":false,"extra":1})";
-const std::string kConfigB = R"({"instanceName":"inst-b","discoveredAgent":true})";
-
-// What the two records print as: every field of the record, the agent key
-// masked.
-const ordered_json kJSONA = {{"namespace", "nimbra-observe"},
-                             {"instanceName", "  inst-a "},
-                             {"instanceId", "id-a"},
-                             {"crn", "crn:a"},
-                             {"agentKey", "[PRIVATE DATA HIDDEN]"},
-                             {"daemonsetName", "ds"},
-                             {"agentNamespace", "ns-a"},
-                             {"privateEndpoint", true},
-                             {"discoveredAgent", false}};
-const ordered_json kJSONB = {
-    {"namespace", ""},        {"instanceName", "inst-b"}, {"instanceId", ""},     {"crn", ""},
-    {"agentKey", ""},         {"daemonsetName", ""},      {"agentNamespace", ""}, {"privateEndpoint", false},
-    {"discoveredAgent", true}};
 
 class ScriptOutput : public ConfigCommands {
  protected:
@@ -70,8 +48,9 @@ TEST_F(ScriptOutput, ListPrintsAJSONArrayAndEverythingElseOnTheErrorStream) {
   const std::pair<std::string, ordered_json> cases[] = {
       {"[]", ordered_json::array()},
       {"null", ordered_json::array()},
-      {"[" + kConfigB + "]", ordered_json::array({kJSONB})},
-      {"[" + kConfigA + "," + kConfigB + "]", ordered_json::array({kJSONA, kJSONB})},
+      {"[" + records::kSparse + "]", ordered_json::array({records::kSparseOutput})},
+      {"[" + records::kFull + "," + records::kSparse + "]",
+       ordered_json::array({records::kFullOutput, records::kSparseOutput})},
   };
   for (const Half& half : kHalves) {
     for (const auto& [reply, want] : cases) {
@@ -92,17 +71,8 @@ TEST_F(ScriptOutput, ListPrintsAJSONArrayAndEverythingElseOnTheErrorStream) {
 
 TEST_F(ScriptOutput, ShowPrintsOneJSONObjectEvenAnEmptyOne) {
   const std::pair<std::string, ordered_json> cases[] = {
-      {kConfigA, kJSONA},
-      {"{}",
-       {{"namespace", ""},
-        {"instanceName", ""},
-        {"instanceId", ""},
-        {"crn", ""},
-        {"agentKey", ""},
-        {"daemonsetName", ""},
-        {"agentNamespace", ""},
-        {"privateEndpoint", false},
-        {"discoveredAgent", false}}},
+      {records::kFull, records::kFullOutput},
+      {"{}", records::kEmptyOutput},
   };
   for (const Half& half : kHalves) {
     for (const auto& [reply, want] : cases) {

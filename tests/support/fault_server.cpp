@@ -100,10 +100,11 @@ Fault Fault::HeadThenStall(uint64_t length) {
   return f;
 }
 
-Fault Fault::TrickleAll(const std::string& reply) {
+Fault Fault::TrickleAll(const std::string& reply, std::chrono::milliseconds every) {
   Fault f;
   f.kind = Kind::Trickle;
   f.body = reply;
+  f.trickleEvery = every;
   return f;
 }
 
@@ -267,7 +268,7 @@ void FaultServer::serve(int fd) {
     case Fault::Kind::Trickle:
       if (sendAll(fd, fault_.head.data(), fault_.head.size(), false)) {
         for (char c : fault_.body) {
-          if (!sendAll(fd, &c, 1, true) || !pause(fd, 1000)) break;
+          if (!sendAll(fd, &c, 1, true) || !pause(fd, static_cast<int>(fault_.trickleEvery.count()))) break;
         }
       }
       break;

@@ -22,7 +22,7 @@ struct Fault {
     Reply,    // send `head` + `body`, then close
     Silent,   // read the request, never answer
     Stall,    // send `head` + `body`, then keep the connection open, silent
-    Trickle,  // send `head`, then `body` one byte a second
+    Trickle,  // send `head`, then `body` one byte every `trickleEvery`
     Reset,    // read the request, then reset the connection (SO_LINGER 0)
     Stream,   // send `head`, then `streamBytes` of body made on the fly
   };
@@ -31,6 +31,7 @@ struct Fault {
   std::string body;
   uint64_t streamBytes = 0;
   bool chunked = false;  // Stream: the body in 64 KiB chunks
+  std::chrono::milliseconds trickleEvery{1000};
 
   // A complete reply with that status, content type and body.
   static Fault Status(int code, const std::string& contentType, const std::string& body);
@@ -41,8 +42,9 @@ struct Fault {
   static Fault Silence();
   // A reply head announcing `length` body bytes, then nothing more.
   static Fault HeadThenStall(uint64_t length);
-  // A whole reply (head included), one byte a second.
-  static Fault TrickleAll(const std::string& reply);
+  // A whole reply (head included), one byte every `every`.
+  static Fault TrickleAll(const std::string& reply,
+                          std::chrono::milliseconds every = std::chrono::seconds(1));
   // A reply head announcing `length` body bytes at once, then the body one
   // byte a second.
   static Fault TrickleBody(size_t length);

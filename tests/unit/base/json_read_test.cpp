@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/library_reason.h"
+
 namespace {
 
 TEST(JSONRead, NestingDepthCountsOutsideStrings) {
@@ -28,26 +30,25 @@ TEST(JSONRead, HostileTextsEndInErrors) {
     std::string text;
     std::string error;
   };
+  // The parser's own reason follows, without the tag of its exception.
+  const std::string parser = "invalid JSON: ";
   const Case cases[] = {
       {"deep arrays", deep, "invalid JSON: nested deeper than 512 levels"},
       {"deep objects", deepObjects, "invalid JSON: nested deeper than 512 levels"},
-      {"truncated", R"({"a":"b)",
-       "invalid JSON: parse error at line 1, column 8: syntax error while parsing value - invalid string: "
-       "missing "
-       "closing quote; last read: '\"b'"},
-      {"empty", "",
-       "invalid JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected end of "
-       "input; "
-       "expected '[', '{', or a literal"},
-      {"invalid UTF-8", "[\"\xff\"]",
-       "invalid JSON: parse error at line 1, column 3: syntax error while parsing value - invalid string: "
-       "ill-formed "
-       "UTF-8 byte; last read: '\"\xff'"},
+      {"truncated", R"({"a":"b)", parser},
+      {"empty", "", parser},
+      {"invalid UTF-8", "[\"\xff\"]", parser},
   };
   for (const auto& c : cases) {
     base::Result<nlohmann::json> r = jsonread::Parse(c.text);
     ASSERT_FALSE(r.ok()) << c.name;
-    EXPECT_EQ(r.error().Message(), c.error) << c.name;
+    const std::string message = r.error().Message();
+    if (c.error == parser) {
+      EXPECT_TRUE(testsupport::OursThenLibraryReason(message, parser)) << c.name << ": " << message;
+      EXPECT_EQ(message.find("[json.exception"), std::string::npos) << c.name << ": " << message;
+    } else {
+      EXPECT_EQ(message, c.error) << c.name;
+    }
   }
   EXPECT_TRUE(jsonread::Parse(std::string(512, '[') + std::string(512, ']')).ok());
 }

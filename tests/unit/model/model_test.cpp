@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_read.h"
+#include "support/library_reason.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ TEST(Model, HostileRepliesGiveErrors) {
     const char* name;
     std::string got, want;
   };
+  // Followed by the parser's own reason.
+  const std::string kParserReason = "error: invalid JSON: ";
   const Case cases[] = {
       {"wrong member type", roundTrip<model::ObsConfig>(R"({"namespace":5})"),
        "error: cannot read JSON number as text field \"namespace\" of ObsConfig"},
@@ -88,12 +91,15 @@ TEST(Model, HostileRepliesGiveErrors) {
       {"list for an object", roundTrip<model::ObsConfig>("[]"), "error: cannot read JSON array as ObsConfig"},
       {"text in a list", roundTrip<model::ObsConfigs>(R"([{}, "x"])"),
        "error: cannot read JSON string as ObsConfig"},
-      {"not JSON", roundTrip<model::MessageResponse>("<html>"),
-       "error: invalid JSON: parse error at line 1, column 1: syntax error while parsing value - invalid "
-       "literal; "
-       "last read: '<'"},
+      {"not JSON", roundTrip<model::MessageResponse>("<html>"), kParserReason},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  for (const auto& c : cases) {
+    if (c.want == kParserReason) {
+      EXPECT_TRUE(testsupport::OursThenLibraryReason(c.got, c.want)) << c.name << ": " << c.got;
+    } else {
+      EXPECT_EQ(c.got, c.want) << c.name;
+    }
+  }
 }
 
 }  // namespace

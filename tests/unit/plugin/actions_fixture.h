@@ -33,10 +33,6 @@ inline std::string quoted(const std::string& half, const Args& rest) {
   return call + ")";
 }
 
-// The header line of the two-column table of a configuration: blank cells
-// padded to the widest label.
-inline const std::string kDetailHeader = std::string(23, ' ') + "\n";
-
 struct Outcome {
   int status;
   std::string out;

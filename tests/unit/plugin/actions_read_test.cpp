@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "model/model.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
+#include "support/config_records.h"
 #include "support/test_support.h"
 #include "unit/plugin/actions_fixture.h"
 
@@ -17,10 +21,10 @@ using actionstest::Args;
 using actionstest::Calls;
 using actionstest::Half;
 using actionstest::join;
-using actionstest::kDetailHeader;
 using actionstest::kHalves;
 using actionstest::Outcome;
 using actionstest::quoted;
+namespace records = testsupport::records;
 
 // Every command of both halves: the missing cluster is reported first, then
 // the missing instance, with the command's page and before any question,
@@ -125,58 +129,35 @@ TEST_F(Actions, DiscoverTakesTheInstanceUnchanged) {
   }
 }
 
-model::ObsConfig fullConfig() {
+// The shared records, decoded as the endpoint decodes a reply.
+model::ObsConfig decoded(const std::string& text) {
   model::ObsConfig c;
-  c.Namespace = "never-shown";
-  c.InstanceName = "  inst-a ";
-  c.InstanceID = "\tid-a";
-  c.Crn = "crn:a";
-  c.AgentKey = "agent-key";
-  c.DaemonsetName = "ds";
-  c.AgentNamespace = "ns-a";
-  c.PrivateEndpoint = true;
+  base::Err err = model::FromJSON(nlohmann::json::parse(text), c);
+  EXPECT_FALSE(err) << err.Message();
   return c;
+}
+
+model::ObsConfig fullConfig() {
+  return decoded(records::kFull);
 }
 
 model::ObsConfig sparseConfig() {
-  model::ObsConfig c;
-  c.InstanceName = "inst-b";
-  c.DiscoveredAgent = true;
-  return c;
+  return decoded(records::kSparse);
 }
 
-// The column table keeps values as received; a tab has no agreed width.
-model::ObsConfig untabbed(model::ObsConfig c) {
-  c.InstanceID = "id-a";
+// The detail table trims what the column table keeps as received: a tab has
+// no agreed width there.
+model::ObsConfig tabbed(model::ObsConfig c) {
+  c.InstanceID = "\t" + c.InstanceID;
   return c;
 }
-
-const std::string kFullDetail = kDetailHeader +
-                                "Instance name:      inst-a   \n"
-                                "Instance ID:        id-a   \n"
-                                "CRN:                crn:a   \n"
-                                "Agent Namespace:    ns-a   \n"
-                                "Private Endpoint:   true   \n"
-                                "Discovered Agent:   false   \n";
-
-const std::string kSparseDetail = kDetailHeader +
-                                  "Instance name:      inst-b   \n"
-                                  "Instance ID:        -   \n"
-                                  "CRN:                -   \n"
-                                  "Agent Namespace:    -   \n"
-                                  "Private Endpoint:   false   \n"
-                                  "Discovered Agent:   true   \n";
 
 TEST_F(Actions, ListPrintsNothingFoundADetailTableOrAColumnTable) {
   const std::string progress = "Listing configurations...\n\nOK\n";
   const std::pair<model::ObsConfigs, std::string> cases[] = {
       {{}, progress + "No configurations were found.\n"},
-      {{sparseConfig()}, progress + kSparseDetail},
-      {{untabbed(fullConfig()), sparseConfig()},
-       progress +
-           "Instance name   Instance ID   CRN     Agent Namespace   Private Endpoint   Discovered Agent   \n"
-           "  inst-a        id-a          crn:a   ns-a              true               false   \n"
-           "inst-b                                                  false              true   \n"},
+      {{sparseConfig()}, progress + records::kSparseDetail},
+      {{fullConfig(), sparseConfig()}, progress + records::kBothTable},
   };
   for (const Half& half : kHalves) {
     for (const auto& [configs, want] : cases) {
@@ -195,7 +176,7 @@ TEST_F(Actions, ListPrintsNothingFoundADetailTableOrAColumnTable) {
 
 TEST_F(Actions, ShowPrintsTheRecordOrNothingFoundWithoutProgressLine) {
   const std::pair<model::ObsConfig, std::string> cases[] = {
-      {fullConfig(), "OK\n" + kFullDetail},
+      {tabbed(fullConfig()), "OK\n" + records::kFullDetail},
       {[] {
          model::ObsConfig c = fullConfig();
          c.InstanceName.clear();

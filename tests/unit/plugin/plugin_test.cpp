@@ -61,11 +61,21 @@ TEST_F(RunTest, ATextStopIsPrintedOnTheUIOutputWithStatusOne) {
 // A library's exception (memory, a conversion, a JSON type) ends the run the
 // way a stop does, never with a core dump.
 TEST_F(RunTest, OtherExceptionsAreReportedLikeAStop) {
+  // The libraries' own texts, whatever their versions say.
+  auto textOf = [](const std::function<void()>& raise) {
+    try {
+      raise();
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::string("<nothing thrown>");
+  };
+  const std::function<void()> outOfMemory = [] { throw std::bad_alloc(); };
+  const std::function<void()> jsonType = [] { (void)nlohmann::json("text").get<int>(); };
   const std::pair<std::function<void()>, std::string> cases[] = {
-      {[] { throw std::bad_alloc(); }, "std::bad_alloc\n"},
+      {outOfMemory, textOf(outOfMemory) + "\n"},
       {[] { throw std::invalid_argument("stoi"); }, "stoi\n"},
-      {[] { (void)nlohmann::json("text").get<int>(); },
-       "[json.exception.type_error.302] type must be number, but is string\n"},
+      {jsonType, textOf(jsonType) + "\n"},
   };
   for (const auto& [raise, printed] : cases) {
     out.str("");

@@ -4,6 +4,7 @@
 
 #include "base/json_read.h"
 #include "base/json_text.h"
+#include "support/library_reason.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ TEST(APIError, ReadsAndWritesTheEightFlatKeys) {
 }
 
 TEST(APIError, HostileBodiesGiveErrorsNotAPIErrors) {
+  // Followed by the parser's own reason.
+  const std::string kParserReason = "invalid JSON: ";
   struct Case {
     std::string body, error;
   };
@@ -65,16 +68,17 @@ TEST(APIError, HostileBodiesGiveErrorsNotAPIErrors) {
       {R"({"incidentID":7})", "cannot read JSON number as text field \"incidentID\" of ErrorResponse"},
       {R"({"data":[]})", "cannot read JSON array as text field \"data\" of APIError"},
       {R"(["incidentID"])", "cannot read JSON array as ErrorResponse"},
-      {"Internal Server Error",
-       "invalid JSON: parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-       "last read: "
-       "'I'"},
+      {"Internal Server Error", kParserReason},
       {std::string(100000, '{'), "invalid JSON: nested deeper than 512 levels"},
   };
   for (const auto& c : cases) {
     base::Err err = decode(c.body);
     EXPECT_FALSE(err.As<resources::APIError>()) << c.body;
-    EXPECT_EQ(err.Message(), c.error);
+    if (c.error == kParserReason) {
+      EXPECT_TRUE(testsupport::OursThenLibraryReason(err.Message(), c.error)) << err.Message();
+    } else {
+      EXPECT_EQ(err.Message(), c.error);
+    }
   }
 }
 

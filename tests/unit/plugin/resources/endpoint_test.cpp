@@ -1,12 +1,14 @@
-// The configuration API client against loopback fakes of the API and of the
-// IAM token service, with a real host file, the real plug-in context and the
-// libcurl transport.
+// The configuration API client with a real host file and the real plug-in
+// context: requests go through the strict stub transport, token refreshes
+// through the context's token requester, and one read goes through libcurl
+// to a loopback server. The time-outs of real exchanges are the end-to-end
+// fault table's.
 #include "plugin/resources/endpoint.h"
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -20,25 +22,43 @@
 #include "sdk/configuration/core_config.h"
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/trace/trace.h"
-#include "support/loopback.h"
+#include "support/fake_transport.h"
+#include "support/fault_server.h"
 #include "support/test_support.h"
 
 namespace {
 
+using testsupport::FakeTransport;
 using testsupport::ScopedEnv;
+
+// The clock the endpoint reads; tokens expire relative to it.
+constexpr int64_t kNow = 1'700'000'000;
+
+// Where the stub transport's requests are addressed; nothing is sent there.
+const std::string kAPI = "http://127.0.0.1:9";
+
+const std::string kLoginAgain =
+    "Login token is expired. Please update tokens using 'nimbracloud login' and try again";
 
 std::string jwt(const std::string& claims) {
   return base64::URLEncode(R"({"alg":"RS256","typ":"JWT"})") + "." + base64::URLEncode(claims) +
          ".c2lnbmF0dXJl";
 }
 
-int64_t nowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 std::string jwtExpiringAt(int64_t exp) {
   return jwt(R"({"sub":"user","exp":)" + std::to_string(exp) + "}");
+}
+
+// The full URL of an operation's path below the API version.
+std::string url(const std::string& path) {
+  return kAPI + "/global/v2/scrutor/" + path;
+}
+
+// A header of a sent request, or nothing when it was not sent at all.
+std::optional<std::string> headerOf(const rest::HTTPRequest& r, const std::string& name) {
+  auto it = r.header.find(rest::CanonicalHeaderKey(name));
+  if (it == r.header.end()) return std::nullopt;
+  return it->second.empty() ? std::string() : it->second.front();
 }
 
 // Collects every trace entry.
@@ -52,73 +72,11 @@ struct CaptureTrace : trace::Printer {
   }
 };
 
-struct Reply {
-  int status = 200;
-  std::string contentType = "application/json";
-  std::string body = "{}";
-};
-
-struct Received {
-  std::string method, target, body;
-  httplib::Headers headers;
-  std::string header(const char* name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? std::string("<absent>") : it->second;
-  }
-};
-
-// The configuration API: answers each request with the next scripted reply
-// (the last one repeats) and records what it received.
-struct FakeAPI {
-  explicit FakeAPI(std::vector<Reply> script = {Reply{}}) : replies(script.begin(), script.end()) {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mu);
-      received.push_back({req.method, req.target, req.body, req.headers});
-      Reply r = replies.front();
-      if (replies.size() > 1) replies.pop_front();
-      res.status = r.status;
-      res.set_content(r.body, r.contentType.c_str());
-    };
-    server.server().Get(".*", handler);
-    server.server().Post(".*", handler);
-    server.Start();
-  }
-  std::vector<Received> requests() {
-    std::lock_guard lock(mu);
-    return received;
-  }
-  testsupport::LoopbackServer server;
-  std::mutex mu;
-  std::deque<Reply> replies;
-  std::vector<Received> received;
-};
-
-// The IAM token service: a fixed reply, every request body recorded.
-struct FakeIAM {
-  explicit FakeIAM(Reply reply) {
-    server.server().Post("/identity/token",
-                         [this, reply](const httplib::Request& req, httplib::Response& res) {
-                           std::lock_guard lock(mu);
-                           bodies.push_back(req.body);
-                           res.status = reply.status;
-                           res.set_content(reply.body, reply.contentType.c_str());
-                         });
-    server.Start();
-  }
-  std::vector<std::string> requests() {
-    std::lock_guard lock(mu);
-    return bodies;
-  }
-  testsupport::LoopbackServer server;
-  std::mutex mu;
-  std::vector<std::string> bodies;
-};
-
 class EndpointTest : public ::testing::Test {
  protected:
   void SetUp() override {
     trace::TraceLoggerSlot() = captured;
-    accessToken = "Bearer " + jwtExpiringAt(nowSeconds() + 3600);
+    accessToken = "Bearer " + jwtExpiringAt(kNow + 3600);
   }
   void TearDown() override { trace::ResetTraceLoggerForTests(); }
 
@@ -136,13 +94,27 @@ class EndpointTest : public ::testing::Test {
   }
   std::string hostPath() { return tmp.Join("config.json"); }
 
+  // The endpoint of one run over the host file, sending through the stub API
+  // and refreshing tokens through requestTokens.
   std::unique_ptr<resources::ScrutorEndpoint> endpoint(const std::string& host = "") {
+    return endpointOver(api, host);
+  }
+  // The same over another transport; libcurl when it is null.
+  std::unique_ptr<resources::ScrutorEndpoint> endpointOver(std::shared_ptr<rest::Transport> transport,
+                                                           const std::string& host = "") {
     store = coreconfig::NewCoreConfigFromPath(hostPath(), tmp.Join(".cf/config.json"),
                                               [](const base::Err& e) { ADD_FAILURE() << e.Message(); });
-    context = plugin::NewPluginContext(tmp.Join("plugins/scrutor-service"), store, nullptr);
-    resources::EndpointDeps deps;
-    deps.sleep = [this](std::chrono::nanoseconds d) { sleeps.push_back(d); };
-    return resources::GetScrutorEndpoint(*context, host, deps);
+    context = plugin::NewPluginContext(tmp.Join("plugins/scrutor-service"), store, requestTokens);
+    return resources::GetScrutorEndpoint(*context, host, deps(std::move(transport)));
+  }
+
+  // A fixed clock and recorded waits.
+  resources::EndpointDeps deps(std::shared_ptr<rest::Transport> transport) {
+    resources::EndpointDeps d;
+    d.transport = std::move(transport);
+    d.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNow)); };
+    d.sleep = [this](std::chrono::nanoseconds wait) { sleeps.push_back(wait); };
+    return d;
   }
 
   testsupport::TempDir tmp;
@@ -151,11 +123,21 @@ class EndpointTest : public ::testing::Test {
   std::shared_ptr<coreconfig::ReadWriter> store;
   std::shared_ptr<plugin::PluginContext> context;
   std::vector<std::chrono::nanoseconds> sleeps;
+  // The configuration API: every test scripts the replies it expects.
+  std::shared_ptr<FakeTransport> api = std::make_shared<FakeTransport>();
+  // The IAM token service: every request recorded, one answer for all.
+  std::vector<plugin::TokenRequest> tokenRequests;
+  base::Result<plugin::IAMTokens> tokenAnswer = base::NewError("the token service must not be asked");
+  plugin::TokenRequester requestTokens = [this](const plugin::TokenRequest& r) {
+    tokenRequests.push_back(r);
+    return tokenAnswer;
+  };
   testsupport::ClientEnvironmentCleared cleared;
-  ScopedEnv noEndpoint{"CKX_API_CS_ENDPOINT", nullptr};
+  ScopedEnv apiEndpoint{"CKX_API_CS_ENDPOINT", kAPI.c_str()};
 };
 
 TEST_F(EndpointTest, BaseURLPrecedenceAndVersionJoin) {
+  ScopedEnv noEndpoint("CKX_API_CS_ENDPOINT", nullptr);
   writeHost({{"APIEndpoint", "https://cloud.nimbra.example"}, {"SDKVersion", "1.0"}});
   EXPECT_EQ(endpoint()->getBaseURL(), "https://containers.cloud.nimbra.example/global/v2");
   EXPECT_EQ(endpoint("https://flag.example/api/")->getBaseURL(), "https://flag.example/api/global/v2");
@@ -178,8 +160,26 @@ TEST_F(EndpointTest, BaseURLPrecedenceAndVersionJoin) {
 }
 
 TEST_F(EndpointTest, OperationsSendTheirMethodPathQueryAndBody) {
-  FakeAPI api;
-  ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
+  struct Want {
+    const char* method;
+    const char* path;
+    const char* body;  // empty: none
+  };
+  const Want want[] = {
+      {"POST", "logging/createConfig",
+       R"({"cluster":"c1","instance":"inst","ingestionKey":"key-secret-9","privateEndpoint":true})"},
+      {"POST", "monitoring/createConfig", R"({"cluster":"c1","instance":"inst"})"},
+      {"GET", "logging/getConfigs?cluster=my+cluster%2F1", ""},
+      {"GET", "monitoring/getConfig?cluster=c&instance=a%26b+~", ""},
+      {"POST", "logging/removeConfig", R"({"cluster":"c","instance":"i"})"},
+      {"POST", "logging/modifyConfig",
+       R"({"cluster":"c","instance":"i","ingestionKey":"k\u003c\u0026\u003e","newInstance":"j"})"},
+      {"POST", "logging/modifyConfig", R"({"cluster":"c","instance":"i"})"},
+      {"POST", "monitoring/modifyConfig", R"({"cluster":"c","instance":"i","privateEndpoint":true})"},
+      {"POST", "monitoring/modifyConfig", R"({"cluster":"c","instance":"i"})"},
+      {"POST", "logging/discoverAgent", R"({"cluster":"c","instance":" i "})"},
+  };
+  for (const Want& w : want) api->Reply(w.method, url(w.path), 200, "{}");
   writeHost();
   auto e = endpoint();
   EXPECT_FALSE(e->CreateConfig("logging", "c1", "key-secret-9", "inst", true));
@@ -193,51 +193,37 @@ TEST_F(EndpointTest, OperationsSendTheirMethodPathQueryAndBody) {
   EXPECT_FALSE(e->EnableConfig("monitoring", "c", "i", false));
   EXPECT_FALSE(e->DiscoverAgent("logging", "c", " i "));
 
-  struct Want {
-    const char* method;
-    const char* target;
-    const char* body;
-  };
-  const Want want[] = {
-      {"POST", "/global/v2/scrutor/logging/createConfig",
-       R"({"cluster":"c1","instance":"inst","ingestionKey":"key-secret-9","privateEndpoint":true})"},
-      {"POST", "/global/v2/scrutor/monitoring/createConfig", R"({"cluster":"c1","instance":"inst"})"},
-      {"GET", "/global/v2/scrutor/logging/getConfigs?cluster=my+cluster%2F1", ""},
-      {"GET", "/global/v2/scrutor/monitoring/getConfig?cluster=c&instance=a%26b+~", ""},
-      {"POST", "/global/v2/scrutor/logging/removeConfig", R"({"cluster":"c","instance":"i"})"},
-      {"POST", "/global/v2/scrutor/logging/modifyConfig",
-       R"({"cluster":"c","instance":"i","ingestionKey":"k\u003c\u0026\u003e","newInstance":"j"})"},
-      {"POST", "/global/v2/scrutor/logging/modifyConfig", R"({"cluster":"c","instance":"i"})"},
-      {"POST", "/global/v2/scrutor/monitoring/modifyConfig",
-       R"({"cluster":"c","instance":"i","privateEndpoint":true})"},
-      {"POST", "/global/v2/scrutor/monitoring/modifyConfig", R"({"cluster":"c","instance":"i"})"},
-      {"POST", "/global/v2/scrutor/logging/discoverAgent", R"({"cluster":"c","instance":" i "})"},
-  };
-  std::vector<Received> got = api.requests();
+  const std::vector<rest::HTTPRequest>& got = api->requests;
   ASSERT_EQ(got.size(), std::size(want));
   for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(got[i].method, want[i].method);
-    EXPECT_EQ(got[i].target, want[i].target);
-    EXPECT_EQ(got[i].body, want[i].body);
+    EXPECT_EQ(got[i].Method, want[i].method);
+    EXPECT_EQ(got[i].URL, url(want[i].path));
+    EXPECT_EQ(got[i].Body, want[i].body);
   }
-  // Every request carries the same headers; the request ID differs.
+  // Every request carries the same headers; the request ID differs. Each
+  // attempt is bounded by the request time-out as a whole.
   std::set<std::string> ids;
-  for (const Received& r : got) {
-    EXPECT_EQ(r.header("Authorization"), accessToken);
-    EXPECT_EQ(r.header("X-Auth-Refresh-Token"), "refresh-secret-1");
-    EXPECT_EQ(r.header("X-Auth-Resource-Account"), "acct-guid-7f3");
-    EXPECT_EQ(r.header("X-Region"), "nb-south");
-    EXPECT_EQ(r.header("Accept-Language"), "de_DE");
-    EXPECT_EQ(r.header("Accept"), "application/json");
-    EXPECT_EQ(r.header("Content-Type"), "application/json");
-    EXPECT_EQ(r.header("Pragma"), "<absent>");
-    std::string id = r.header("X-Request-Id");
+  for (const rest::HTTPRequest& r : got) {
+    EXPECT_EQ(headerOf(r, "Authorization"), accessToken);
+    EXPECT_EQ(headerOf(r, "X-Auth-Refresh-Token"), "refresh-secret-1");
+    EXPECT_EQ(headerOf(r, "X-Auth-Resource-Account"), "acct-guid-7f3");
+    EXPECT_EQ(headerOf(r, "X-Region"), "nb-south");
+    EXPECT_EQ(headerOf(r, "Accept-Language"), "de_DE");
+    EXPECT_EQ(headerOf(r, "Accept"), "application/json");
+    EXPECT_EQ(headerOf(r, "Content-Type"), "application/json");
+    EXPECT_EQ(headerOf(r, "Pragma"), std::nullopt);
+    std::string id = headerOf(r, "X-Request-Id").value_or("");
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(id[14], '4') << id;
     ids.insert(id);
   }
   EXPECT_EQ(ids.size(), got.size());
+  for (const rest::RoundTripOptions& o : api->optionsSeen) {
+    EXPECT_EQ(o.Timeout, std::chrono::seconds(30));
+    EXPECT_EQ(o.Deadline, std::chrono::seconds(30));
+    EXPECT_FALSE(o.FollowRedirects);
+  }
 
   // The trace names the operations; the key is masked and the new instance
   // is left out.
@@ -254,28 +240,24 @@ TEST_F(EndpointTest, OperationsSendTheirMethodPathQueryAndBody) {
   EXPECT_FALSE(strs::Contains(captured->text, "key-secret-9"));
 }
 
+// Credentials the host file lacks go out as empty headers (the transport
+// sends them as "Name:"); a region and a locale it lacks are left out. The
+// trace variable, even set to "false", asks the network for its debug
+// headers.
 TEST_F(EndpointTest, EmptyValuesAndTheTraceVariable) {
-  // The raw request head shows headers sent with an empty value.
-  testsupport::RawServer raw(
-      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]");
-  ScopedEnv env("CKX_API_CS_ENDPOINT", raw.URL().c_str());
   ScopedEnv traceOn("VELMORA_TRACE", "false");
   testsupport::WriteFile(hostPath(), "{}");
-  auto e = endpoint();
-  EXPECT_FALSE(e->ListConfig("logging", "c").second);
-  std::vector<std::string> heads = raw.Heads();
-  ASSERT_EQ(heads.size(), 1u);
-  std::vector<std::string> lines = strs::Split(heads[0], "\r\n");
-  auto has = [&](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
-  EXPECT_TRUE(has("Authorization:")) << heads[0];
-  EXPECT_TRUE(has("X-Auth-Refresh-Token:"));
-  EXPECT_TRUE(has("X-Auth-Resource-Account:"));
-  EXPECT_FALSE(strs::Contains(heads[0], "X-Region"));
-  EXPECT_FALSE(strs::Contains(heads[0], "Accept-Language"));
-  EXPECT_TRUE(strs::Contains(heads[0], "\r\nPragma: akamai-x-cache-on, akamai-x-cache-remote-on, "));
-  // The variable set to "false" keeps the trace printer silent.
+  api->Reply("GET", url("logging/getConfigs?cluster=c"), 200, "[]");
+  EXPECT_FALSE(endpoint()->ListConfig("logging", "c").second);
+  ASSERT_EQ(api->requests.size(), 1u);
+  const rest::HTTPRequest& r = api->requests[0];
+  EXPECT_EQ(headerOf(r, "Authorization"), "");
+  EXPECT_EQ(headerOf(r, "X-Auth-Refresh-Token"), "");
+  EXPECT_EQ(headerOf(r, "X-Auth-Resource-Account"), "");
+  EXPECT_EQ(headerOf(r, "X-Region"), std::nullopt);
+  EXPECT_EQ(headerOf(r, "Accept-Language"), std::nullopt);
+  EXPECT_TRUE(
+      strs::StartsWith(headerOf(r, "Pragma").value_or(""), "akamai-x-cache-on, akamai-x-cache-remote-on, "));
 }
 
 TEST_F(EndpointTest, ReplyDecodingAndErrorMapping) {
@@ -284,49 +266,38 @@ TEST_F(EndpointTest, ReplyDecodingAndErrorMapping) {
       R"("recoveryCLI":"Run 'nimbracloud ks clusters'."})";
   struct Case {
     const char* name;
-    Reply reply;
+    int status;
+    const char* contentType;
+    std::string body;
     size_t attempts;
     const char* error;  // empty: success
   };
   const Case cases[] = {
-      {"404 APIError",
-       {404, "application/json", apiError},
-       1,
+      {"404 APIError", 404, "application/json", apiError, 1,
        "Cluster not found. (E0012)\n\nRun 'nimbracloud ks clusters'.\nIncident ID: inc-42"},
-      {"503 APIError not retried",
-       {503, "application/json", apiError},
-       1,
+      {"503 APIError not retried", 503, "application/json", apiError, 1,
        "Cluster not found. (E0012)\n\nRun 'nimbracloud ks clusters'.\nIncident ID: inc-42"},
-      {"404 text not retried",
-       {404, "text/plain", "not here"},
-       1,
+      {"404 text not retried", 404, "text/plain", "not here", 1,
        "Error response from server. Status code: 404"},
-      {"503 text three times",
-       {503, "text/html", "<html>busy</html>"},
-       3,
+      {"503 text three times", 503, "text/html", "<html>busy</html>", 3,
        "Error response from server. Status code: 503"},
-      {"500 error record without incident",
-       {500, "application/json", R"({"description":"x"})"},
-       1,
+      {"500 error record without incident", 500, "application/json", R"({"description":"x"})", 1,
        "Error response from server. Status code: 500"},
-      {"503 JSON that is no error record",
-       {503, "application/json", R"(["busy"])"},
-       3,
+      {"503 JSON that is no error record", 503, "application/json", R"(["busy"])", 3,
        R"(Error response from server. Status code: 503; message: ["busy"])"},
-      {"502 other type",
-       {502, "application/octet-stream", "raw bytes"},
-       3,
+      {"502 other type", 502, "application/octet-stream", "raw bytes", 3,
        "Error response from server. Status code: 502; message: raw bytes"},
-      {"200 undecodable body", {200, "application/json", "[1,"}, 1, ""},
+      {"200 undecodable body", 200, "application/json", "[1,", 1, ""},
   };
+  writeHost();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeAPI api({c.reply});
-    ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
-    writeHost();
+    api = std::make_shared<FakeTransport>();
+    for (size_t i = 0; i < c.attempts; ++i)
+      api->Reply("GET", url("logging/getConfigs?cluster=c"), c.status, c.body, c.contentType);
     sleeps.clear();
     auto [configs, err] = endpoint()->ListConfig("logging", "c");
-    EXPECT_EQ(api.requests().size(), c.attempts);
+    EXPECT_EQ(api->requests.size(), c.attempts);
     EXPECT_EQ(err ? err.Message() : "", c.error);
     EXPECT_TRUE(configs.empty());
     EXPECT_EQ(sleeps.size(), c.attempts - 1);
@@ -343,21 +314,27 @@ TEST_F(EndpointTest, RepliesThatQuoteTheCredentialsAreMasked) {
   const std::string masked =
       "[PRIVATE DATA HIDDEN] / [PRIVATE DATA HIDDEN] / [PRIVATE DATA HIDDEN] / "
       "[PRIVATE DATA HIDDEN] / [PRIVATE DATA HIDDEN]";
-  const std::pair<Reply, std::string> cases[] = {
-      {{404, "application/json",
-        R"({"incidentID":"inc-1","code":"E1","description":")" + quoted + R"(","type":"General"})"},
-       masked + " (E1)\n\nIncident ID: inc-1"},
-      {{502, "application/octet-stream", quoted},
-       "Error response from server. Status code: 502; message: " + masked},
-      {{401, "text/html", "<pre>" + quoted + "</pre>"}, "Error response from server. Status code: 401"},
+  struct Case {
+    int status;
+    const char* contentType;
+    std::string body;
+    std::string want;
   };
-  for (const auto& [reply, want] : cases) {
-    SCOPED_TRACE(reply.body);
-    FakeAPI api({reply});
-    ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
+  const Case cases[] = {
+      {404, "application/json",
+       R"({"incidentID":"inc-1","code":"E1","description":")" + quoted + R"(","type":"General"})",
+       masked + " (E1)\n\nIncident ID: inc-1"},
+      {502, "application/octet-stream", quoted,
+       "Error response from server. Status code: 502; message: " + masked},
+      {401, "text/html", "<pre>" + quoted + "</pre>", "Error response from server. Status code: 401"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    api = std::make_shared<FakeTransport>();
+    api->Reply("POST", url("logging/createConfig"), c.status, c.body, c.contentType);
     captured->text.clear();
     base::Err err = endpoint()->CreateConfig("logging", "c", key, "i", false);
-    EXPECT_EQ(err ? err.Message() : "", want);
+    EXPECT_EQ(err ? err.Message() : "", c.want);
     for (const std::string& secret :
          {accessToken.substr(7), std::string("refresh-secret-1"), std::string("acct-guid-7f3"), key}) {
       EXPECT_EQ(captured->text.find(secret), std::string::npos) << secret << " in\n" << captured->text;
@@ -366,19 +343,18 @@ TEST_F(EndpointTest, RepliesThatQuoteTheCredentialsAreMasked) {
 }
 
 TEST_F(EndpointTest, RetriesARead) {
-  FakeAPI api({{503, "text/html", "<p>busy</p>"},
-               {503, "text/html", "<p>busy</p>"},
-               {200, "application/json", R"([{"instanceName":"a"},{"instanceName":"b"}])"}});
-  ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
+  const std::string list = url("logging/getConfigs?cluster=c");
+  api->Reply("GET", list, 503, "<p>busy</p>", "text/html")
+      .Reply("GET", list, 503, "<p>busy</p>", "text/html")
+      .Reply("GET", list, 200, R"([{"instanceName":"a"},{"instanceName":"b"}])");
   writeHost();
   auto [configs, err] = endpoint()->ListConfig("logging", "c");
   ASSERT_FALSE(err) << err.Message();
   ASSERT_EQ(configs.size(), 2u);
   EXPECT_EQ(configs[1].InstanceName, "b");
-  std::vector<Received> got = api.requests();
-  ASSERT_EQ(got.size(), 3u);
+  ASSERT_EQ(api->requests.size(), 3u);
   std::set<std::string> ids;
-  for (const Received& r : got) ids.insert(r.header("X-Request-Id"));
+  for (const rest::HTTPRequest& r : api->requests) ids.insert(headerOf(r, "X-Request-Id").value_or(""));
   EXPECT_EQ(ids.size(), 3u);
   for (const std::string& id : ids)
     EXPECT_TRUE(strs::Contains(captured->text, "Running retry request. X-Request-ID: " + id + "\n"));
@@ -388,77 +364,89 @@ TEST_F(EndpointTest, RetriesARead) {
   EXPECT_EQ(sleeps[1], 2 * sleeps[0]);
 }
 
+// No reply at all: a read is tried three times, a write once, each attempt
+// bounded by the request time-out. The error names the cause (a server
+// reached that then failed the exchange as "Unable to connect to <URL>"),
+// and its incident ID is the last attempt's request ID.
 TEST_F(EndpointTest, FailuresWithoutReply) {
-  // A closed port: a read is tried three times, a write once; the incident
-  // ID is the last attempt's request ID.
-  int closedPort;
-  {
-    testsupport::LoopbackServer s;
-    s.Start();
-    closedPort = s.port();
-  }
-  std::string url = "http://127.0.0.1:" + std::to_string(closedPort);
-  ScopedEnv env("CKX_API_CS_ENDPOINT", url.c_str());
-  writeHost();
-  auto [configs, readErr] = endpoint()->ListConfig("logging", "c");
-  ASSERT_TRUE(readErr);
-  EXPECT_TRUE(strs::StartsWith(readErr.Message(), "Request failed to complete:\n")) << readErr.Message();
-  EXPECT_EQ(sleeps.size(), 2u);
-  std::string text = readErr.Message();
-  std::string id = text.substr(text.rfind("Incident ID: ") + 13);
-  EXPECT_EQ(id.size(), 36u);
-  size_t lastAttempt = captured->text.rfind("Running retry request. X-Request-ID: ");
-  EXPECT_EQ(captured->text.substr(lastAttempt + 37, 36), id);
-
-  sleeps.clear();
-  base::Err writeErr = endpoint()->CreateConfig("logging", "c", "", "i", false);
-  ASSERT_TRUE(writeErr);
-  EXPECT_TRUE(strs::StartsWith(writeErr.Message(), "Request failed to complete:\n"));
-  EXPECT_TRUE(strs::Contains(writeErr.Message(), "\n\nIncident ID: "));
-  EXPECT_TRUE(sleeps.empty());
-}
-
-TEST_F(EndpointTest, ASilentServerTimesOutEachAttempt) {
-  testsupport::SilentServer silent;
-  ScopedEnv env("CKX_API_CS_ENDPOINT", silent.URL().c_str());
+  using Stage = rest::TransportError::Stage;
   ScopedEnv timeout("VELMORA_CS_TIMEOUT", "1");
+  const std::string show = url("logging/getConfig?cluster=c&instance=i");
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string url;
+    base::Err failure;  // none: a 200 reply whose body broke off
+    size_t attempts;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"refused read", "GET", show, base::Make<rest::TransportError>(Stage::Connect, "connection refused"), 3,
+       "connection refused"},
+      {"silent read", "GET", show, base::Make<rest::TransportError>(Stage::Exchange, "no reply in time"), 3,
+       "Unable to connect to " + show},
+      {"read whose body broke off", "GET", show, base::Err(), 3, "response body larger than 16 MiB"},
+      {"refused write", "POST", url("logging/createConfig"),
+       base::Make<rest::TransportError>(Stage::Connect, "connection refused"), 1, "connection refused"},
+      {"silent write", "POST", url("logging/createConfig"),
+       base::Make<rest::TransportError>(Stage::Exchange, "no reply in time"), 1,
+       "Unable to connect to " + url("logging/createConfig")},
+  };
   writeHost();
-  auto start = std::chrono::steady_clock::now();
-  base::Err err = endpoint()->ShowConfig("logging", "c", "i").second;
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  ASSERT_TRUE(err);
-  std::string want = "Request failed to complete:\nUnable to connect to " + silent.URL() +
-                     "/global/v2/scrutor/logging/getConfig?cluster=c&instance=i\n\nIncident ID: ";
-  EXPECT_TRUE(strs::StartsWith(err.Message(), want)) << err.Message();
-  // Three attempts of about a second each (the back-off waits are not slept here).
-  EXPECT_GE(elapsed, std::chrono::milliseconds(2500));
-  EXPECT_LT(elapsed, std::chrono::seconds(20));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    api = std::make_shared<FakeTransport>();
+    for (size_t i = 0; i < c.attempts; ++i) {
+      if (c.failure) {
+        api->Fail(c.method, c.url, c.failure);
+      } else {
+        rest::Response cut;
+        cut.StatusCode = 200;
+        cut.Body = "[";
+        cut.BodyError = base::NewError(rest::BodyTooLargeText());
+        api->Reply(c.method, c.url, cut);
+      }
+    }
+    sleeps.clear();
+    captured->text.clear();
+    auto e = endpoint();
+    base::Err err = std::string(c.method) == "GET" ? e->ShowConfig("logging", "c", "i").second
+                                                   : e->CreateConfig("logging", "c", "", "i", false);
+    ASSERT_EQ(api->requests.size(), c.attempts);
+    std::string id = headerOf(api->requests.back(), "X-Request-Id").value_or("");
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(err ? err.Message() : "", "Request failed to complete:\n" + c.cause + "\n\nIncident ID: " + id);
+    EXPECT_TRUE(strs::Contains(captured->text, "Running retry request. X-Request-ID: " + id + "\n"));
+    EXPECT_EQ(sleeps.size(), c.attempts - 1);
+    for (const rest::RoundTripOptions& o : api->optionsSeen) {
+      EXPECT_EQ(o.Timeout, std::chrono::seconds(1));
+      EXPECT_EQ(o.Deadline, std::chrono::seconds(1));
+    }
+  }
 }
 
 TEST_F(EndpointTest, AnExpiredTokenIsRefreshedOnceBeforeTheRequest) {
-  FakeIAM iam({200, "application/json",
-               R"({"access_token":")" + jwtExpiringAt(nowSeconds() + 3600) +
-                   R"(","refresh_token":"refresh-secret-2","token_type":"Bearer","expires_in":3600})"});
-  FakeAPI api;
-  ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
+  const std::string fresh = "Bearer " + jwtExpiringAt(kNow + 3600);
+  tokenAnswer = plugin::IAMTokens{fresh.substr(7), "refresh-secret-2", "Bearer"};
+  api->Reply("POST", url("logging/removeConfig"), 200, "{}");
   ScopedEnv traceOn("VELMORA_TRACE", "true");
-  accessToken = "Bearer " + jwtExpiringAt(nowSeconds() - 1);
-  writeHost({{"IAMEndpoint", iam.server.URL()}});
-  auto e = endpoint();
-  EXPECT_FALSE(e->DeleteConfig("logging", "c", "i").second);
+  ScopedEnv timeout("VELMORA_CS_TIMEOUT", "7");
+  accessToken = "Bearer " + jwtExpiringAt(kNow - 1);
+  writeHost({{"IAMEndpoint", "http://127.0.0.1:9/iam"}});
+  EXPECT_FALSE(endpoint()->DeleteConfig("logging", "c", "i").second);
 
-  ASSERT_EQ(iam.requests().size(), 1u);
-  EXPECT_TRUE(strs::Contains(iam.requests()[0], "refresh_token=refresh-secret-1"));
+  ASSERT_EQ(tokenRequests.size(), 1u);
+  EXPECT_EQ(tokenRequests[0].TokenEndpoint, "http://127.0.0.1:9/iam/identity/token");
+  EXPECT_EQ(tokenRequests[0].RefreshToken, "refresh-secret-1");
+  EXPECT_EQ(tokenRequests[0].Timeout, std::chrono::seconds(7));
   auto saved = nlohmann::json::parse(testsupport::ReadFile(hostPath()));
-  std::string fresh = saved["IAMToken"];
-  EXPECT_NE(fresh, accessToken);
-  EXPECT_TRUE(strs::StartsWith(fresh, "Bearer ey"));
+  EXPECT_EQ(saved["IAMToken"], fresh);
   EXPECT_EQ(saved["IAMRefreshToken"], "refresh-secret-2");
   EXPECT_EQ(saved["HostOnlyKey"], nlohmann::json({{"kept", true}}));
   EXPECT_EQ(saved["Account"]["GUID"], "acct-guid-7f3");
-  ASSERT_EQ(api.requests().size(), 1u);
-  EXPECT_EQ(api.requests()[0].header("Authorization"), fresh);
-  EXPECT_EQ(api.requests()[0].header("X-Auth-Refresh-Token"), "refresh-secret-1");
+  ASSERT_EQ(api->requests.size(), 1u);
+  EXPECT_EQ(headerOf(api->requests[0], "Authorization"), fresh);
+  EXPECT_EQ(headerOf(api->requests[0], "X-Auth-Refresh-Token"), "refresh-secret-1");
   ASSERT_EQ(sleeps.size(), 1u);
   EXPECT_EQ(sleeps[0], std::chrono::seconds(1));
 
@@ -477,50 +465,43 @@ TEST_F(EndpointTest, AnExpiredTokenIsRefreshedOnceBeforeTheRequest) {
   }
 }
 
+// The stub transport has no reply scripted: a request would fail the test.
 TEST_F(EndpointTest, ARefusedRefreshSendsNothing) {
-  FakeIAM iam({400, "application/json",
-               R"({"errorCode":"BXNIM0407E","errorMessage":"Provided refresh token is invalid"})"});
-  FakeAPI api;
-  ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
-  accessToken = "Bearer " + jwtExpiringAt(nowSeconds() - 10);
-  writeHost({{"IAMEndpoint", iam.server.URL()}});
+  tokenAnswer = base::NewError("Provided refresh token is invalid");
+  accessToken = "Bearer " + jwtExpiringAt(kNow - 10);
+  writeHost();
   std::string before = testsupport::ReadFile(hostPath());
   base::Err err = endpoint()->ListConfig("logging", "c").second;
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err.Message(),
-            "Login token is expired. Please update tokens using 'nimbracloud login' and try again");
-  EXPECT_EQ(iam.requests().size(), 1u);
-  EXPECT_TRUE(api.requests().empty());
+  EXPECT_EQ(err ? err.Message() : "", kLoginAgain);
+  EXPECT_EQ(tokenRequests.size(), 1u);
   EXPECT_EQ(testsupport::ReadFile(hostPath()), before);
 
   // Without an IAM endpoint nothing is sent at all.
   writeHost({{"IAMEndpoint", ""}});
-  EXPECT_EQ(endpoint()->ListConfig("logging", "c").second.Message(),
-            "Login token is expired. Please update tokens using 'nimbracloud login' and try again");
-  EXPECT_EQ(iam.requests().size(), 1u);
-  EXPECT_TRUE(api.requests().empty());
+  err = endpoint()->ListConfig("logging", "c").second;
+  EXPECT_EQ(err ? err.Message() : "", kLoginAgain);
+  EXPECT_EQ(tokenRequests.size(), 1u);
+  EXPECT_TRUE(api->requests.empty());
 }
 
 TEST_F(EndpointTest, ATokenAnotherRunRenewedIsUsedWithoutSpendingTheRefreshToken) {
-  FakeIAM iam({500, "text/plain", "must not be asked"});
-  FakeAPI api;
-  ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
-  accessToken = "Bearer " + jwtExpiringAt(nowSeconds() - 10);
-  writeHost({{"IAMEndpoint", iam.server.URL()}});
+  api->Reply("GET", url("logging/getConfigs?cluster=c"), 200, "[]");
+  accessToken = "Bearer " + jwtExpiringAt(kNow - 10);
+  writeHost();
   auto e = endpoint();
   (void)context->IAMToken();  // this run has read the expired token
   // Meanwhile another run stores fresh tokens.
-  std::string renewed = "Bearer " + jwtExpiringAt(nowSeconds() + 600);
+  std::string renewed = "Bearer " + jwtExpiringAt(kNow + 600);
   nlohmann::json host = nlohmann::json::parse(testsupport::ReadFile(hostPath()));
   host["IAMToken"] = renewed;
   host["IAMRefreshToken"] = "refresh-secret-2";
   testsupport::WriteFile(hostPath(), host.dump());
 
   EXPECT_FALSE(e->ListConfig("logging", "c").second);
-  EXPECT_TRUE(iam.requests().empty());
-  ASSERT_EQ(api.requests().size(), 1u);
-  EXPECT_EQ(api.requests()[0].header("Authorization"), renewed);
-  EXPECT_EQ(api.requests()[0].header("X-Auth-Refresh-Token"), "refresh-secret-2");
+  EXPECT_TRUE(tokenRequests.empty());
+  ASSERT_EQ(api->requests.size(), 1u);
+  EXPECT_EQ(headerOf(api->requests[0], "Authorization"), renewed);
+  EXPECT_EQ(headerOf(api->requests[0], "X-Auth-Refresh-Token"), "refresh-secret-2");
   EXPECT_TRUE(sleeps.empty());
 }
 
@@ -529,41 +510,36 @@ TEST_F(EndpointTest, ConcurrentRunsRenewAnExpiredTokenOnce) {
   std::mutex mu;
   int issued = 0;
   std::set<std::string> spent;
-  testsupport::LoopbackServer iam;
-  iam.server().Post("/identity/token", [&](const httplib::Request& req, httplib::Response& res) {
+  plugin::TokenRequester service = [&](const plugin::TokenRequest& r) -> base::Result<plugin::IAMTokens> {
     std::lock_guard lock(mu);
-    if (!spent.insert(req.get_param_value("refresh_token")).second) {
-      res.status = 400;
-      res.set_content(R"({"errorCode":"BXNIM0407E","errorMessage":"Provided refresh token is invalid"})",
-                      "application/json");
-      return;
-    }
+    if (!spent.insert(r.RefreshToken).second) return base::NewError("Provided refresh token is invalid");
     ++issued;
-    res.set_content(R"({"access_token":")" + jwtExpiringAt(nowSeconds() + 3600) +
-                        R"(","refresh_token":"refresh-)" + std::to_string(issued) +
-                        R"(","token_type":"Bearer"})",
-                    "application/json");
-  });
-  iam.Start();
-  FakeAPI api;
-  ScopedEnv env("CKX_API_CS_ENDPOINT", api.server.URL().c_str());
-  accessToken = "Bearer " + jwtExpiringAt(nowSeconds() - 5);
-  writeHost({{"IAMEndpoint", iam.URL()}});
+    return plugin::IAMTokens{jwtExpiringAt(kNow + 3600), "refresh-" + std::to_string(issued), "Bearer"};
+  };
+  accessToken = "Bearer " + jwtExpiringAt(kNow - 5);
+  writeHost();
 
-  // Each run has its own store, as separate processes do; they share the
-  // writers' lock file.
+  // Each run has its own store and its own API, as separate processes do;
+  // they share the writers' lock file.
   constexpr int kRuns = 4;
   std::vector<std::string> errors(kRuns);
+  std::vector<std::shared_ptr<FakeTransport>> apis;
+  for (int i = 0; i < kRuns; ++i) {
+    apis.push_back(std::make_shared<FakeTransport>());
+    apis.back()->Reply("GET", url("logging/getConfigs?cluster=c"), 200, "[]");
+  }
   std::vector<std::thread> runs;
   for (int i = 0; i < kRuns; ++i) {
     runs.emplace_back([&, i] {
       auto runStore = coreconfig::NewCoreConfigFromPath(
           hostPath(), tmp.Join(".cf/config.json"), [](const base::Err& e) { ADD_FAILURE() << e.Message(); },
           tmp.Join("host-config.lock"));
-      auto runContext = plugin::NewPluginContext(tmp.Join("plugins/scrutor-service"), runStore, nullptr);
-      resources::EndpointDeps deps;
-      deps.sleep = [](std::chrono::nanoseconds) {};
-      base::Err err = resources::GetScrutorEndpoint(*runContext, "", deps)->ListConfig("logging", "c").second;
+      auto runContext = plugin::NewPluginContext(tmp.Join("plugins/scrutor-service"), runStore, service);
+      resources::EndpointDeps d;
+      d.transport = apis[i];
+      d.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNow)); };
+      d.sleep = [](std::chrono::nanoseconds) {};  // shared by the threads: not recorded
+      base::Err err = resources::GetScrutorEndpoint(*runContext, "", d)->ListConfig("logging", "c").second;
       errors[i] = err ? err.Message() : "";
     });
   }
@@ -572,9 +548,38 @@ TEST_F(EndpointTest, ConcurrentRunsRenewAnExpiredTokenOnce) {
   EXPECT_EQ(issued, 1);
   auto saved = nlohmann::json::parse(testsupport::ReadFile(hostPath()));
   EXPECT_EQ(saved["IAMRefreshToken"], "refresh-1");
-  std::vector<Received> got = api.requests();
-  ASSERT_EQ(got.size(), static_cast<size_t>(kRuns));
-  for (const Received& r : got) EXPECT_EQ(r.header("Authorization"), saved["IAMToken"]);
+  for (const auto& run : apis) {
+    ASSERT_EQ(run->requests.size(), 1u);
+    EXPECT_EQ(headerOf(run->requests[0], "Authorization"), saved["IAMToken"].get<std::string>());
+  }
+}
+
+// The one exchange through libcurl: what the stubs stand for reaches a real
+// server on the wire, and its reply is read back.
+TEST_F(EndpointTest, AReadThroughLibcurlToALoopbackServer) {
+  testsupport::FaultServer server(testsupport::Fault::Status(
+      200, "application/json", R"([{"instanceName":"a"},{"instanceName":"b","discoveredAgent":true}])"));
+  ScopedEnv env("CKX_API_CS_ENDPOINT", server.URL().c_str());
+  writeHost();
+  auto [configs, err] = endpointOver(nullptr)->ListConfig("logging", "my cluster/1");
+  ASSERT_FALSE(err) << err.Message();
+  ASSERT_EQ(configs.size(), 2u);
+  EXPECT_EQ(configs[0].InstanceName, "a");
+  EXPECT_TRUE(configs[1].DiscoveredAgent);
+  std::vector<std::string> heads = server.Heads();
+  ASSERT_EQ(heads.size(), 1u);
+  std::vector<std::string> lines = strs::Split(heads[0], "\r\n");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "GET /global/v2/scrutor/logging/getConfigs?cluster=my+cluster%2F1 HTTP/1.1");
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("Authorization: " + accessToken)) << heads[0];
+  EXPECT_TRUE(has("X-Auth-Refresh-Token: refresh-secret-1"));
+  EXPECT_TRUE(has("X-Auth-Resource-Account: acct-guid-7f3"));
+  EXPECT_TRUE(has("X-Region: nb-south"));
+  EXPECT_TRUE(strs::Contains(heads[0], "\r\nX-Request-Id: "));
+  EXPECT_FALSE(strs::Contains(heads[0], "Pragma"));
 }
 
 TEST(JWT, ParsingAndValidity) {

@@ -1,21 +1,16 @@
 // The REST client with the libcurl transport against real loopback servers.
 #include "sdk/rest/client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "sdk/rest/curl_transport.h"
 #include "sdk/types/unix_time.h"
+#include "support/fault_server.h"
+#include "support/library_reason.h"
 #include "support/loopback.h"
 #include "support/test_support.h"
 
@@ -487,21 +482,13 @@ TEST(RestTransport, ReplyHeadOverTheLimitIsRefusedAsTooLarge) {
 TEST(RestTransport, TimeOutWhenTheServerNeverAnswers) {
   ScopedEnv noProxy("http_proxy", nullptr);
   // The kernel completes the connection; nobody ever reads or answers.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  testsupport::SilentServer silent;
   rest::Client cl(rest::NewCurlTransport({}));
   cl.Options.Timeout = std::chrono::seconds(1);
-  rest::Request r = rest::GetRequest("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+  rest::Request r = rest::GetRequest(silent.URL() + "/");
   auto start = std::chrono::steady_clock::now();
   auto [resp, err] = cl.Do(r);
   auto took = std::chrono::steady_clock::now() - start;
-  close(fd);
   EXPECT_FALSE(resp.has_value());
   // The server was reached and then kept silent: the exchange failed, and
   // not before the time-out had passed.
@@ -513,43 +500,24 @@ TEST(RestTransport, TimeOutWhenTheServerNeverAnswers) {
 
 TEST(RestTransport, DeadlineEndsAReplyThatKeepsTrickling) {
   ScopedEnv noProxy("http_proxy", nullptr);
-  // A reply head that gains one byte every 50 ms: always progressing, never
-  // complete, so only a limit on the whole exchange ends it.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::atomic<bool> done{false};
-  std::thread server([fd, &done] {
-    int c = accept(fd, nullptr, nullptr);
-    if (c < 0) return;
-    std::string head = "HTTP/1.1 200 OK\r\nX-Slow: ";
-    (void)!write(c, head.data(), head.size());
-    for (int i = 0; i < 200 && !done; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (write(c, "x", 1) != 1) break;
-    }
-    close(c);
-  });
+  // A reply that gains one byte every 50 ms: always progressing, complete
+  // only after some twelve seconds, so only a limit on the whole exchange
+  // ends it.
+  testsupport::FaultServer server(testsupport::Fault::TrickleAll(
+      "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(200, 'x') + "\r\nContent-Length: 0\r\n\r\n",
+      std::chrono::milliseconds(50)));
   rest::Client cl(rest::NewCurlTransport({}));
   cl.Options.Timeout = std::chrono::seconds(1);
   cl.Options.Deadline = std::chrono::milliseconds(400);
-  rest::Request r = rest::GetRequest("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+  rest::Request r = rest::GetRequest(server.URL() + "/");
   auto start = std::chrono::steady_clock::now();
   auto [resp, err] = cl.Do(r);
   auto took = std::chrono::steady_clock::now() - start;
-  done = true;
-  server.join();
-  close(fd);
   EXPECT_FALSE(resp.has_value());
   const auto* failure = err.As<rest::TransportError>();
   ASSERT_NE(failure, nullptr) << err.Message();
   EXPECT_EQ(failure->stage(), rest::TransportError::Stage::Exchange) << err.Message();
-  // Ended by the deadline: after it, and long before the server's ten
+  // Ended by the deadline: after it, and long before the server's twelve
   // seconds of trickling would have ended the exchange.
   EXPECT_GE(took, std::chrono::milliseconds(350));
   EXPECT_LT(took, std::chrono::seconds(8));
@@ -562,10 +530,9 @@ TEST(RestTransport, MissingLibraryIsAClearError) {
   rest::Request r = rest::GetRequest("http://127.0.0.1:9/");
   auto [resp, err] = cl.Do(r);
   EXPECT_FALSE(resp.has_value());
-  EXPECT_EQ(
-      err.Message(),
-      "HTTP support is not available: libsv-no-such-curl.so.4: cannot open shared object file: No such file "
-      "or directory");
+  EXPECT_TRUE(testsupport::OursThenLibraryReason(err.Message(),
+                                                 "HTTP support is not available: libsv-no-such-curl.so.4: "))
+      << err.Message();
 }
 
 }  // namespace

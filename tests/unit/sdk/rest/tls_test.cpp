@@ -63,8 +63,10 @@ testsupport::TestCA* HTTPS::ca_ = nullptr;
 
 TEST_F(HTTPS, RefusedWithTheDefaultTrustStore) {
   base::Err err = get();
-  ASSERT_TRUE(err);
-  EXPECT_NE(err.Message().find("certificate"), std::string::npos) << err.Message();
+  // Refused while connecting, in the TLS library's words.
+  const auto* failure = err.As<rest::TransportError>();
+  ASSERT_NE(failure, nullptr) << err.Message();
+  EXPECT_EQ(failure->stage(), rest::TransportError::Stage::Connect) << err.Message();
 }
 
 TEST_F(HTTPS, AcceptedWithTheCABundleSettingFromTheEnvironment) {
