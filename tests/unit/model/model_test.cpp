@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/json_read.h"
+#include "sdk/rest/client.h"
 
 namespace {
 
@@ -30,11 +30,12 @@ TEST(Model, RequestBodiesKeepFieldOrderAndLeaveOutEmptyFields) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-// Reads the text into a fresh record and writes it back.
+// Reads the text as a reply into a fresh record and writes it back.
 template <class T>
 std::string roundTrip(const std::string& text) {
   T v;
-  base::Err err = jsonread::Unmarshal(text, v);
+  base::Result<nlohmann::json> j = rest::ParseFirstJSONValue(text);
+  base::Err err = j.ok() ? model::FromJSON(j.value(), v) : j.error();
   if (err) return "error: " + err.Message();
   return Marshal(v);
 }
@@ -89,9 +90,7 @@ TEST(Model, HostileRepliesGiveErrors) {
       {"text in a list", roundTrip<model::ObsConfigs>(R"([{}, "x"])"),
        "error: cannot read JSON string as ObsConfig"},
       {"not JSON", roundTrip<model::MessageResponse>("<html>"),
-       "error: invalid JSON: parse error at line 1, column 1: syntax error while parsing value - invalid "
-       "literal; "
-       "last read: '<'"},
+       "error: invalid JSON in response body at byte 1"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
