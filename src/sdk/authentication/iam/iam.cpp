@@ -69,6 +69,7 @@ class client : public Client {
     rest::Request r = formPost(config_.IAMEndpoint + "/identity/initiate_ims_2fa", v);
     std::string token;
     auto decode = [&token](const nlohmann::json& j) {
+      // A null reply carries no token either: refused like any non-object.
       if (!j.is_object()) return jsonread::WrongType(j, "an authentication reply");
       return jsonread::ReadRecord(j, "an authentication reply",
                                   [&token](jsonread::Fields& f) { f.Text("authenticationToken", token); });
