@@ -1,6 +1,7 @@
 // Micro-benchmarks of the pure functions that a request runs on the most
 // data: masking a request dump, printing a table of wide characters, loading
-// a message catalog, making usage lines and loading/saving the host file.
+// a message catalog, making usage lines, loading/saving the host file and
+// the one pass over JSON text from outside.
 // Built only on demand (target sv_micro_bench); scripts/bench runs it.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_scan.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/prep.h"
 #include "plugin/i18n/i18n.h"
@@ -116,6 +118,31 @@ void BM_HostFileLoadSave(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_HostFileLoadSave)->Unit(benchmark::kMicrosecond);
+
+// The one pass over outside JSON text, on host files of growing size: linear
+// in the text (the fitted complexity), and a text that needs no repair is
+// not copied; in the repaired one every string holds an invalid byte.
+void BM_ScanJSONText(benchmark::State& state, bool repaired) {
+  const std::string entry = repaired
+                                ? "{\"name\": \"plugin \xff\", \"n\": -2.5e3, \"ok\": [true, null]},\n"
+                                : "{\"name\": \"plugin \\\"x\\\"\", \"n\": -2.5e3, \"ok\": [true, null]},\n";
+  std::string text = "{\"Locale\": \"de_DE\", \"X\": [\n";
+  while (text.size() < static_cast<size_t>(state.range(0))) text += entry;
+  text += "{}]}";
+  for (auto _ : state) benchmark::DoNotOptimize(jsonscan::Scan(text, jsonscan::Scope::WholeText));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(static_cast<int64_t>(text.size()));
+}
+BENCHMARK_CAPTURE(BM_ScanJSONText, clean, false)
+    ->RangeMultiplier(8)
+    ->Range(1 << 16, 1 << 22)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ScanJSONText, repaired, true)
+    ->RangeMultiplier(8)
+    ->Range(1 << 16, 1 << 22)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

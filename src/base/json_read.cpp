@@ -4,55 +4,6 @@
 
 namespace jsonread {
 
-size_t NestingDepth(std::string_view text) {
-  size_t depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
-      case '[':
-      case '{':
-        if (++depth > deepest) deepest = depth;
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;
-        break;
-      default:
-        break;
-    }
-  }
-  return deepest;
-}
-
-base::Result<nlohmann::json> Parse(std::string_view text) {
-  if (NestingDepth(text) > kMaxDepth)
-    return base::NewError(fmt::format("invalid JSON: nested deeper than {} levels", kMaxDepth));
-  try {
-    return nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::exception& e) {
-    // "[json.exception.parse_error.101] parse error at ..." without the tag.
-    std::string_view what = e.what();
-    size_t tag = what.find("] ");
-    if (tag != std::string_view::npos && what.front() == '[') what.remove_prefix(tag + 2);
-    return base::NewError("invalid JSON: " + std::string(what));
-  } catch (const std::exception& e) {
-    return base::NewError(std::string("invalid JSON: ") + e.what());
-  }
-}
-
 std::string TypeName(const nlohmann::json& v) {
   switch (v.type()) {
     case nlohmann::json::value_t::null:
@@ -92,14 +43,26 @@ const nlohmann::json* Fields::member(const char* key, const char* want, bool ok(
   return &*it;
 }
 
-void Fields::Text(const char* key, std::string& out) {
-  if (const auto* v = member(key, "text", [](const nlohmann::json& j) { return j.is_string(); }))
-    out = v->get_ref<const std::string&>();
+bool Fields::Text(const char* key, std::string& out) {
+  const auto* v = member(key, "text", [](const nlohmann::json& j) { return j.is_string(); });
+  if (v) out = v->get_ref<const std::string&>();
+  return v != nullptr;
 }
 
-void Fields::Bool(const char* key, bool& out) {
-  if (const auto* v = member(key, "boolean", [](const nlohmann::json& j) { return j.is_boolean(); }))
-    out = v->get<bool>();
+bool Fields::Bool(const char* key, bool& out) {
+  const auto* v = member(key, "boolean", [](const nlohmann::json& j) { return j.is_boolean(); });
+  if (v) out = v->get<bool>();
+  return v != nullptr;
+}
+
+bool Fields::Int64(const char* key, int64_t& out, const char* want) {
+  // Integer literals only: the parser keeps 1.0 and 1e3 as floating point.
+  const auto* v = member(key, want, [](const nlohmann::json& j) {
+    return j.is_number_unsigned() ? j.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)
+                                  : j.is_number_integer();
+  });
+  if (v) out = v->is_number_unsigned() ? static_cast<int64_t>(v->get<uint64_t>()) : v->get<int64_t>();
+  return v != nullptr;
 }
 
 }  // namespace jsonread

@@ -1,10 +1,10 @@
-// Reading JSON that comes from outside (service replies): the whole text is
-// parsed with its nesting depth bounded first, and typed members are taken
-// from objects, so that any text ends in a value or an error, never in an
-// exception or a deep recursion.
+// Reading records from JSON values that came from outside (replies, token
+// claims): typed members are taken from objects, and any value ends in a
+// record or an error value, never in an exception. The text itself is read
+// by jsontext (base/json_text.h), whose one pass bounds the nesting first.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,31 +14,32 @@
 
 namespace jsonread {
 
-// Deeper nesting than this is refused before parsing. The records read
-// here are two levels deep; this leaves ample room for members that are
-// ignored.
-inline constexpr size_t kMaxDepth = 512;
-
-// The nesting depth of arrays and objects in a JSON text, counted in one
-// pass outside strings; the text need not be valid.
-size_t NestingDepth(std::string_view text);
-
-// Parses a whole JSON text: an error when it is not valid JSON (including
-// strings that are not valid UTF-8) or nests deeper than kMaxDepth.
-base::Result<nlohmann::json> Parse(std::string_view text);
-
 // The JSON type name of a value, as error texts show it ("number", "array").
 std::string TypeName(const nlohmann::json& v);
 
 // Takes typed members from one object. A member that is missing or null
 // leaves the field as it is; a member of the wrong type is an error (the
-// first one is kept) and the other members are still read.
+// first one is kept) and the other members are still read. Each reader
+// returns whether it took a value.
 class Fields {
  public:
   // record: the record's name, for error texts.
   Fields(const nlohmann::json& obj, std::string record) : obj_(obj), record_(std::move(record)) {}
-  void Text(const char* key, std::string& out);
-  void Bool(const char* key, bool& out);
+  bool Text(const char* key, std::string& out);
+  bool Bool(const char* key, bool& out);
+  // A whole number that fits 64 bits: a fraction, an exponent form or a
+  // text is of the wrong type. want names the field's kind in error texts.
+  bool Int64(const char* key, int64_t& out, const char* want = "integer");
+  // A member object, whose own members read(Fields&) takes; its errors
+  // count as this record's.
+  template <class F>
+  void Record(const char* key, F read) {
+    const nlohmann::json* v = member(key, "object", [](const nlohmann::json& j) { return j.is_object(); });
+    if (!v) return;
+    Fields nested(*v, key);
+    read(nested);
+    if (!err_) err_ = nested.err_;
+  }
   const base::Err& Error() const { return err_; }
 
  private:
@@ -53,13 +54,15 @@ class Fields {
 // expected.
 base::Err WrongType(const nlohmann::json& v, std::string_view record);
 
-// Parses the text and reads it into out with FromJSON (found by
-// argument-dependent lookup).
-template <class T>
-base::Err Unmarshal(std::string_view text, T& out) {
-  base::Result<nlohmann::json> v = Parse(text);
-  if (!v.ok()) return v.error();
-  return FromJSON(v.value(), out);
+// Reads a record's members with read(Fields&): null is a record without
+// members, any other value but an object is an error.
+template <class F>
+base::Err ReadRecord(const nlohmann::json& j, std::string_view record, F read) {
+  if (j.is_null()) return {};
+  if (!j.is_object()) return WrongType(j, record);
+  Fields f(j, std::string(record));
+  read(f);
+  return f.Error();
 }
 
 }  // namespace jsonread

@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <vector>
+
+#include "base/json_scan.h"
 
 namespace jsontext {
 
@@ -16,33 +19,6 @@ constexpr char kHex[] = "0123456789abcdef";
 void appendUnicodeEscape(std::string& out, uint32_t cp) {
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
-}
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there do
-// not start one (overlong forms, surrogates and values past U+10FFFF count as
-// invalid, as in every strict decoder).
-size_t validSequenceLength(std::string_view s, size_t i, uint32_t& cp) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  size_t len;
-  uint32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
 }
 
 constexpr bool plainASCII(unsigned char c) {
@@ -94,7 +70,7 @@ void appendQuoted(std::string& out, std::string_view s) {
       continue;
     }
     uint32_t cp = 0;
-    size_t len = validSequenceLength(s, i, cp);
+    size_t len = jsonscan::ValidUTF8Length(s, i, cp);
     if (len == 0) {
       appendUnicodeEscape(out, 0xFFFD);
       ++i;
@@ -111,142 +87,15 @@ void appendQuoted(std::string& out, std::string_view s) {
   out += '"';
 }
 
-bool isHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The value of the four hex digits of a \u escape starting at s[i] (the
-// backslash), or -1 when there are none.
-int escapeValue(std::string_view s, size_t i) {
-  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
-  int v = 0;
-  for (size_t k = i + 2; k < i + 6; ++k) {
-    if (!isHex(s[k])) return -1;
-    char c = s[k];
-    v = v * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+// Lets the stream parser, which stops after one value, read a text where it
+// lies. The parser only reads.
+class viewBuffer : public std::streambuf {
+ public:
+  explicit viewBuffer(std::string_view text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
   }
-  return v;
-}
-
-// Whether a JSON number literal is beyond the range of a double. Only the
-// decimal exponent matters: digits before the point plus the exponent.
-bool overflowsDouble(std::string_view num) {
-  double ignored;
-  auto r = std::from_chars(num.data(), num.data() + num.size(), ignored);
-  if (r.ec != std::errc::result_out_of_range) return false;
-  size_t e = num.find_first_of("eE");
-  std::string_view mantissa = num.substr(0, e);
-  int64_t exponent = 0;
-  if (e != std::string_view::npos) {
-    std::string_view es = num.substr(e + 1);
-    bool negative = !es.empty() && es[0] == '-';
-    if (!es.empty() && (es[0] == '+' || es[0] == '-')) es.remove_prefix(1);
-    // Exponents beyond a few thousand are far outside every double.
-    for (char c : es) {
-      exponent = exponent * 10 + (c - '0');
-      if (exponent > 1000000) break;
-    }
-    if (negative) exponent = -exponent;
-  }
-  std::string_view whole = mantissa.substr(0, mantissa.find('.'));
-  size_t first = whole.find_first_not_of("-0");
-  if (first == std::string_view::npos) return false;  // 0.000...ddd: too small, reads as zero
-  return exponent + static_cast<int64_t>(whole.size() - first) > 0;
-}
-
-// How much of a text is rewritten, and how.
-enum class scope {
-  // A whole file: -0 keeps its sign, so that it is written back as it was.
-  wholeText,
-  // The first value of a reply: the rest is not read, and -0 stays the
-  // integer the reply's integer fields expect.
-  firstValue,
 };
-
-// Rewrites the text so that the strict parser keeps what a lenient reader
-// would: see ParseLenient. Nullopt when the nesting is too deep. One pass;
-// anything else that is not JSON is left for the parser to reject.
-std::optional<std::string> sanitize(std::string_view s, scope what) {
-  std::string out;
-  out.reserve(s.size() + 16);
-  int depth = 0;
-  size_t i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (c == '{' || c == '[') {
-      if (++depth > kMaxDepth) return std::nullopt;
-      out += c;
-      ++i;
-    } else if (c == '}' || c == ']') {
-      out += c;
-      ++i;
-      if (--depth == 0 && what == scope::firstValue) break;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      size_t j = i + 1;
-      while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.' || s[j] == 'e' || s[j] == 'E' ||
-                              s[j] == '+' || s[j] == '-')) {
-        ++j;
-      }
-      std::string_view num = s.substr(i, j - i);
-      if (num == "-0" && what == scope::wholeText) {
-        out += "-0.0";  // an integer zero has no sign
-      } else if (overflowsDouble(num)) {
-        out += "null";
-      } else {
-        out.append(num);
-      }
-      i = j;
-    } else if (c == '"') {
-      out += '"';
-      ++i;
-      while (i < s.size() && s[i] != '"') {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b == '\\') {
-          int v = escapeValue(s, i);
-          if (v >= 0xD800 && v <= 0xDBFF) {
-            int low = escapeValue(s, i + 6);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-              out.append(s.substr(i, 12));
-              i += 12;
-            } else {
-              out += "\\ufffd";
-              i += 6;
-            }
-          } else if (v >= 0xDC00 && v <= 0xDFFF) {
-            out += "\\ufffd";
-            i += 6;
-          } else {
-            // Any other escape: the backslash and the character after it.
-            out.append(s.substr(i, 2));
-            i += 2;
-          }
-        } else if (b < 0x80) {
-          out += static_cast<char>(b);
-          ++i;
-        } else {
-          uint32_t cp = 0;
-          size_t len = validSequenceLength(s, i, cp);
-          if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-          } else {
-            out.append(s.substr(i, len));
-            i += len;
-          }
-        }
-      }
-      if (i < s.size()) {
-        out += '"';
-        ++i;
-      }
-      if (depth == 0 && what == scope::firstValue) break;
-    } else {
-      out += c;
-      ++i;
-    }
-  }
-  return out;
-}
 
 std::string toChars(double v, std::chars_format fmt) {
   char buf[512];
@@ -418,19 +267,21 @@ std::string NestingError::Message() const {
 }
 
 base::Result<nlohmann::json> ParseLenient(std::string_view text) {
-  std::optional<std::string> clean = sanitize(text, scope::wholeText);
-  if (!clean) return base::Make<NestingError>();
-  nlohmann::json v = nlohmann::json::parse(clean->begin(), clean->end(), nullptr, /*allow_exceptions=*/false);
+  jsonscan::Scanned scanned = jsonscan::Scan(text, jsonscan::Scope::WholeText);
+  if (scanned.tooDeep) return base::Make<NestingError>();
+  std::string_view read = scanned.repaired ? std::string_view(*scanned.repaired) : text;
+  nlohmann::json v = nlohmann::json::parse(read.begin(), read.end(), nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded()) return base::NewError("not valid JSON");
   return v;
 }
 
 base::Result<nlohmann::json> ParseFirstLenient(std::string_view text) {
-  std::optional<std::string> clean = sanitize(text, scope::firstValue);
-  if (!clean) return base::Make<NestingError>();
+  jsonscan::Scanned scanned = jsonscan::Scan(text, jsonscan::Scope::FirstValue);
+  if (scanned.tooDeep) return base::Make<NestingError>();
+  viewBuffer buffer(scanned.repaired ? std::string_view(*scanned.repaired) : text.substr(0, scanned.end));
   try {
     // The stream form reads one value and leaves what follows it.
-    std::istringstream in(std::move(*clean));
+    std::istream in(&buffer);
     nlohmann::json v;
     in >> v;
     return v;

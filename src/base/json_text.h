@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "base/json_scan.h"
 
 namespace jsontext {
 
@@ -36,9 +37,9 @@ std::string FormatJSONFloat(double value);
 // shortest digits that read back to the same value: 3 -> "3", 2.5 -> "2.5".
 std::string FormatPlainFloat(double value);
 
-// Deeper nesting than any file this program shares; deeper text is refused
-// before it is parsed, so that nothing downstream recurses without bound.
-inline constexpr int kMaxDepth = 1000;
+// The one bound on nesting of every JSON text read from outside; deeper
+// text is refused before it is parsed (base/json_scan.h).
+using jsonscan::kMaxDepth;
 
 // The text nests objects and arrays deeper than kMaxDepth.
 class NestingError : public base::Error {
@@ -50,7 +51,8 @@ class NestingError : public base::Error {
 // invalid UTF-8 and unpaired surrogate escapes in strings become U+FFFD, a
 // number too large for a double becomes null (the only value lost), and -0
 // keeps its sign. The error is a NestingError for text nested too deeply,
-// or says that the text is not valid JSON. Linear in the text's length.
+// or says that the text is not valid JSON. Linear in the text's length; the
+// text is copied only where something needs repairing.
 base::Result<nlohmann::json> ParseLenient(std::string_view text);
 
 // The text is not JSON; Byte counts from 1 in the repaired text, which

@@ -22,17 +22,15 @@ nlohmann::ordered_json ToJSON(const ErrorResponse& v) {
 
 base::Err FromJSON(const nlohmann::json& j, ErrorResponse& out) {
   out = ErrorResponse{};
-  if (j.is_null()) return {};
-  if (!j.is_object()) return jsonread::WrongType(j, "ErrorResponse");
-  jsonread::Fields f(j, "ErrorResponse");
-  f.Text("incidentID", out.ReqID);
-  f.Text("code", out.ID);
-  f.Text("description", out.Err);
-  f.Text("type", out.Type);
-  f.Text("recoveryCLI", out.RecoveryCLI);
-  f.Text("recoveryUI", out.RecoveryUI);
-  f.Text("terseDescription", out.TerseErr);
-  return f.Error();
+  return jsonread::ReadRecord(j, "ErrorResponse", [&out](jsonread::Fields& f) {
+    f.Text("incidentID", out.ReqID);
+    f.Text("code", out.ID);
+    f.Text("description", out.Err);
+    f.Text("type", out.Type);
+    f.Text("recoveryCLI", out.RecoveryCLI);
+    f.Text("recoveryUI", out.RecoveryUI);
+    f.Text("terseDescription", out.TerseErr);
+  });
 }
 
 }  // namespace errors

@@ -22,11 +22,7 @@ void putUnlessFalse(ordered_json& j, const char* key, bool v) {
 template <class T, class F>
 base::Err readRecord(const json& j, T& out, const char* name, F readMembers) {
   out = T{};
-  if (j.is_null()) return {};
-  if (!j.is_object()) return jsonread::WrongType(j, name);
-  jsonread::Fields f(j, name);
-  readMembers(f);
-  return f.Error();
+  return jsonread::ReadRecord(j, name, readMembers);
 }
 
 }  // namespace

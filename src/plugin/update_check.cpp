@@ -10,6 +10,7 @@
 
 #include "base/build_settings.h"
 #include "base/clock_range.h"
+#include "base/json_read.h"
 #include "base/numbers.h"
 #include "base/rfc3339.h"
 #include "base/strings.h"
@@ -42,20 +43,19 @@ struct listedVersion {
 };
 
 // An array of objects whose "version" and "updated" are texts when present.
-void decodeVersionList(const nlohmann::json& j, std::vector<listedVersion>& out) {
-  if (!j.is_array()) throw std::runtime_error("the version list is not an array");
+base::Err decodeVersionList(const nlohmann::json& j, std::vector<listedVersion>& out) {
+  if (!j.is_array()) return jsonread::WrongType(j, "the version list");
   out.clear();
   for (const nlohmann::json& item : j) {
     listedVersion v;
-    if (!item.is_null()) {
-      if (!item.is_object()) throw std::runtime_error("a version list entry is not an object");
-      if (auto it = item.find("version"); it != item.end() && !it->is_null())
-        v.version = it->get<std::string>();
-      if (auto it = item.find("updated"); it != item.end() && !it->is_null())
-        v.updated = it->get<std::string>();
-    }
+    base::Err err = jsonread::ReadRecord(item, "a version list entry", [&v](jsonread::Fields& f) {
+      f.Text("version", v.version);
+      f.Text("updated", v.updated);
+    });
+    if (err) return err;
     out.push_back(std::move(v));
   }
+  return {};
 }
 
 std::string readable(const std::vector<listedVersion>& list) {
@@ -113,8 +113,9 @@ std::optional<std::pair<std::string, VersionType>> askRepository(const std::stri
   rest::Client client(env.Transport, {}, options);
   rest::Request request = rest::GetRequest(url);
   std::vector<listedVersion> list;
-  auto [resp, err] = client.Do(
-      request, rest::Destination::Decoder([&list](const nlohmann::json& j) { decodeVersionList(j, list); }));
+  auto [resp, err] = client.Do(request, rest::Destination::Decoder([&list](const nlohmann::json& j) {
+                                 return decodeVersionList(j, list);
+                               }));
   if (err) return std::nullopt;
   if (!trace::TraceLogger().Discards())
     trace::TraceLogger().Printf("located sv versions: %s", readable(list));
@@ -172,14 +173,7 @@ VersionType getLatestPluginVersion(PluginContext& ctx, bool staging, const Updat
 
   if (!fromCache) {
     trace::TraceLogger().Printf("calling plugin list endpoint: %s", rest::DisplayURL(url));
-    std::optional<std::pair<std::string, VersionType>> latest;
-    try {
-      latest = askRepository(url, env);
-    } catch (const base::Stop&) {
-      throw;
-    } catch (...) {
-      // The reply is outside input: whatever it does, nothing is known.
-    }
+    std::optional<std::pair<std::string, VersionType>> latest = askRepository(url, env);
     if (latest) {
       result = latest->second;
       pluginconfig::PluginConfig& config = ctx.PluginConfig();

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/json_read.h"
+#include "base/json_text.h"
 #include "platform/files.h"
 #include "plugin/resources/endpoint.h"
 
@@ -73,7 +73,7 @@ base::Err ConfigStore::Load() {
   if (statePath_.empty() || !platform::PathExists(statePath_)) return {};
   base::Result<std::string> text = platform::ReadFile(statePath_);
   if (!text.ok()) return text.error();
-  base::Result<nlohmann::json> j = jsonread::Parse(text.value());
+  base::Result<nlohmann::json> j = jsontext::ParseLenient(text.value());
   if (!j.ok()) return j.error();
   if (!j.value().is_object()) return base::NewError(statePath_ + ": not a JSON object");
   std::lock_guard lock(mu_);

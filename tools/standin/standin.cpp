@@ -14,7 +14,7 @@
 
 #include "base/base64.h"
 #include "base/build_settings.h"
-#include "base/json_read.h"
+#include "base/json_text.h"
 #include "base/strings.h"
 #include "platform/files.h"
 #include "plugin/resources/endpoint.h"
@@ -54,7 +54,7 @@ void reply(httplib::Response& res, const Outcome<T>& outcome) {
 // Reads a request body into a record; false after a 400 reply.
 template <class T>
 bool readBody(const httplib::Request& req, httplib::Response& res, T& out) {
-  base::Result<nlohmann::json> j = jsonread::Parse(req.body);
+  base::Result<nlohmann::json> j = jsontext::ParseLenient(req.body);
   base::Err err = !j.ok()                  ? j.error()
                   : !j.value().is_object() ? base::NewError("the body is not a JSON object")
                                            : model::FromJSON(j.value(), out);
@@ -284,15 +284,17 @@ void Standin::routes() {
 // once: one object becomes a list of one, a list is served as it stands.
 void Standin::versionList(httplib::Response& res) const {
   base::Result<std::string> text = platform::ReadFile(options_.repoDir + "/version.json", kMaxRepoFile);
-  base::Result<nlohmann::json> j = text.ok() ? jsonread::Parse(text.value()) : text.error();
-  if (!j.ok()) {
+  base::Result<nlohmann::json> j = text.ok() ? jsontext::ParseLenient(text.value()) : text.error();
+  // Parsed again in order, now that its nesting is known to be bounded, so
+  // the fields keep the file's order; served only as it stands.
+  nlohmann::ordered_json entry;
+  if (j.ok()) entry = nlohmann::ordered_json::parse(text.value(), nullptr, /*allow_exceptions=*/false);
+  if (!j.ok() || entry.is_discarded()) {
     res.status = 500;
-    res.set_content("version.json: " + j.error().Message() + "\n", "text/plain");
+    res.set_content("version.json: " + (j.ok() ? std::string("not valid JSON") : j.error().Message()) + "\n",
+                    "text/plain");
     return;
   }
-  // Parsed again in order, now that it is known to be well-formed, so the
-  // fields keep the file's order.
-  nlohmann::ordered_json entry = nlohmann::ordered_json::parse(text.value());
   res.set_content(dump(entry.is_object() ? nlohmann::ordered_json::array({entry}) : entry), kJSON);
 }
 

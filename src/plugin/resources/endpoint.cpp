@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
@@ -180,10 +179,7 @@ std::pair<std::optional<rest::Response>, base::Err> ScrutorEndpoint::doRequest(
                trace::Sanitize(dump.value()));
   }
 
-  rest::Destination error = rest::Destination::Decoder([&apiError](const nlohmann::json& j) {
-    if (base::Err e = FromJSON(j, apiError)) throw std::runtime_error(e.Message());
-  });
-  auto [response, err] = requestWithRetries(request, success, error);
+  auto [response, err] = requestWithRetries(request, success, rest::Destination::Into(apiError));
   auto end = Deps.now();
   double elapsedMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - steadyStart).count();

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_read.h"
 #include "base/json_text.h"
 #include "base/strings.h"
 #include "sdk/configuration/iam_token_info.h"
@@ -21,22 +22,6 @@ std::optional<std::string> decodeSegment(std::string_view segment) {
     segment.remove_suffix(fill);
   }
   return coreconfig::DecodeBase64URL(segment);
-}
-
-void take(const nlohmann::json& obj, const char* key, std::string& out) {
-  auto it = obj.find(key);
-  if (it != obj.end() && it->is_string()) out = it->get<std::string>();
-}
-
-// Integer literals only: a fraction or an exponent is not an integer claim.
-void take(const nlohmann::json& obj, const char* key, int64_t& out) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return;
-  if (it->is_number_integer() && !it->is_number_unsigned()) {
-    out = it->get<int64_t>();
-  } else if (it->is_number_unsigned() && it->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) {
-    out = static_cast<int64_t>(it->get<uint64_t>());
-  }
 }
 
 }  // namespace
@@ -57,13 +42,16 @@ base::Result<Claims> parseJWTToken(std::string token) {
   if (!payload) return claims;
   std::optional<nlohmann::json> c = jsontext::Parse(*payload);
   if (!c || !c->is_object()) return claims;
-  take(*c, "aud", claims.aud);
-  take(*c, "exp", claims.exp);
-  take(*c, "jti", claims.jti);
-  take(*c, "iat", claims.iat);
-  take(*c, "iss", claims.iss);
-  take(*c, "nbf", claims.nbf);
-  take(*c, "sub", claims.sub);
+  // A claim of another type is left out, as if it were absent: the service
+  // judges the token, this only spares a request it would refuse.
+  jsonread::Fields f(*c, "claims");
+  f.Text("aud", claims.aud);
+  f.Int64("exp", claims.exp);
+  f.Text("jti", claims.jti);
+  f.Int64("iat", claims.iat);
+  f.Text("iss", claims.iss);
+  f.Int64("nbf", claims.nbf);
+  f.Text("sub", claims.sub);
   return claims;
 }
 

@@ -1,7 +1,5 @@
 // The seven operations: one request each, with a fixed method and a path
 // built from the service type.
-#include <stdexcept>
-
 #include <fmt/format.h>
 
 #include "base/url.h"
@@ -11,15 +9,6 @@
 namespace resources {
 
 namespace {
-
-// Where a reply body is decoded: the record's reader, whose failure leaves
-// the record as far as it was read.
-template <class T>
-rest::Destination into(T& record) {
-  return rest::Destination::Decoder([&record](const nlohmann::json& j) {
-    if (base::Err e = model::FromJSON(j, record)) throw std::runtime_error(e.Message());
-  });
-}
 
 std::string path(const char* format, const std::string& serviceType) {
   return fmt::format(fmt::runtime(format), serviceType);
@@ -37,8 +26,8 @@ base::Err ScrutorEndpoint::CreateConfig(const std::string& serviceType, const st
   model::ConfigResponse reply;
   model::ConfigBody body{cluster, instance, ingestionKey, privateEndpoint};
   sentKey_ = ingestionKey;
-  auto [response, err] =
-      makeRequest("POST", path("/scrutor/{}/createConfig", serviceType), model::Marshal(body), into(reply));
+  auto [response, err] = makeRequest("POST", path("/scrutor/{}/createConfig", serviceType),
+                                     model::Marshal(body), rest::Destination::Into(reply));
   return err;
 }
 
@@ -49,7 +38,7 @@ std::pair<model::ObsConfigs, base::Err> ScrutorEndpoint::ListConfig(const std::s
   log.Printf("serviceType=%s, cluster=%s", serviceType, cluster);
   model::ObsConfigs reply;
   std::string p = fmt::format("/scrutor/{}/getConfigs?cluster={}", serviceType, url::QueryEscape(cluster));
-  auto [response, err] = makeRequest("GET", p, std::nullopt, into(reply));
+  auto [response, err] = makeRequest("GET", p, std::nullopt, rest::Destination::Into(reply));
   if (err) return {model::ObsConfigs{}, err};
   return {std::move(reply), {}};
 }
@@ -63,7 +52,7 @@ std::pair<model::ObsConfig, base::Err> ScrutorEndpoint::ShowConfig(const std::st
   model::ObsConfig reply;
   std::string p = fmt::format("/scrutor/{}/getConfig?cluster={}&instance={}", serviceType,
                               url::QueryEscape(cluster), url::QueryEscape(instance));
-  auto [response, err] = makeRequest("GET", p, std::nullopt, into(reply));
+  auto [response, err] = makeRequest("GET", p, std::nullopt, rest::Destination::Into(reply));
   if (err) return {model::ObsConfig{}, err};
   return {std::move(reply), {}};
 }
@@ -76,8 +65,8 @@ std::pair<model::MessageResponse, base::Err> ScrutorEndpoint::DeleteConfig(const
   log.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
   model::MessageResponse reply;
   model::DeleteConfig body{cluster, instance};
-  auto [response, err] =
-      makeRequest("POST", path("/scrutor/{}/removeConfig", serviceType), model::Marshal(body), into(reply));
+  auto [response, err] = makeRequest("POST", path("/scrutor/{}/removeConfig", serviceType),
+                                     model::Marshal(body), rest::Destination::Into(reply));
   if (err) {
     log.Print(reply.Message);
     log.Print(reply.Level);
@@ -99,8 +88,8 @@ base::Err ScrutorEndpoint::ReplaceConfig(const std::string& serviceType, const s
   body.IngestionKey = ingestionKey;
   body.NewInstance = newInstance;
   sentKey_ = ingestionKey;
-  auto [response, err] =
-      makeRequest("POST", path("/scrutor/{}/modifyConfig", serviceType), model::Marshal(body), into(reply));
+  auto [response, err] = makeRequest("POST", path("/scrutor/{}/modifyConfig", serviceType),
+                                     model::Marshal(body), rest::Destination::Into(reply));
   return err;
 }
 
@@ -115,8 +104,8 @@ base::Err ScrutorEndpoint::EnableConfig(const std::string& serviceType, const st
   body.Cluster = cluster;
   body.Instance = instance;
   body.PrivateEndpoint = privateEndpoint;
-  auto [response, err] =
-      makeRequest("POST", path("/scrutor/{}/modifyConfig", serviceType), model::Marshal(body), into(reply));
+  auto [response, err] = makeRequest("POST", path("/scrutor/{}/modifyConfig", serviceType),
+                                     model::Marshal(body), rest::Destination::Into(reply));
   return err;
 }
 
@@ -127,8 +116,8 @@ base::Err ScrutorEndpoint::DiscoverAgent(const std::string& serviceType, const s
   log.Printf("serviceType=%s, cluster=%s, instance=%s\n", serviceType, cluster, instance);
   model::ObsConfig reply;
   model::DeleteConfig body{cluster, instance};
-  auto [response, err] =
-      makeRequest("POST", path("/scrutor/{}/discoverAgent", serviceType), model::Marshal(body), into(reply));
+  auto [response, err] = makeRequest("POST", path("/scrutor/{}/discoverAgent", serviceType),
+                                     model::Marshal(body), rest::Destination::Into(reply));
   return err;
 }
 

@@ -2,7 +2,6 @@
 // clients read it the same way and differ only in how its code is mapped.
 #pragma once
 
-#include <exception>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -21,11 +20,7 @@ std::optional<Record> DecodeRefusal(const base::Err& err) {
   base::Result<nlohmann::json> body = rest::ParseFirstJSONValue(refusal->Message_);
   if (!body.ok()) return std::nullopt;
   Record record;
-  try {
-    from_json(body.value(), record);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  if (FromJSON(body.value(), record)) return std::nullopt;
   return record;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_read.h"
 #include "base/json_text.h"
 #include "base/strings.h"
 
@@ -18,43 +19,6 @@ int sextet(char c) {
   if (c == '-') return 62;
   if (c == '_') return 63;
   return -1;
-}
-
-// Every claim must have its type or the whole token counts as unreadable.
-bool take(const json& obj, const char* key, std::string& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return true;
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
-}
-
-bool take(const json& obj, const char* key, bool& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return true;
-  if (!it->is_boolean()) return false;
-  out = it->get<bool>();
-  return true;
-}
-
-bool take(const json& obj, const char* key, int64_t& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return true;
-  if (it->is_number_unsigned()) {
-    if (it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
-    out = static_cast<int64_t>(it->get<uint64_t>());
-    return true;
-  }
-  if (!it->is_number_integer()) return false;
-  out = it->get<int64_t>();
-  return true;
-}
-
-bool take(const json& obj, const char* key, IAMAccountInfo& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return true;
-  if (!it->is_object()) return false;
-  return take(*it, "bss", out.Bss) && take(*it, "ims", out.IMS) && take(*it, "valid", out.Valid);
 }
 
 }  // namespace
@@ -85,16 +49,30 @@ IAMTokenInfo NewIAMTokenInfo(std::string_view token) {
   if (!payload) return {};
   std::optional<json> claims = jsontext::Parse(*payload);
   if (!claims || !claims->is_object()) return {};
-  const json& c = *claims;
   IAMTokenInfo info;
-  bool ok = take(c, "iam_id", info.IAMID) && take(c, "id", info.ID) && take(c, "realmid", info.RealmID) &&
-            take(c, "identifier", info.Identifier) && take(c, "given_name", info.GivenName) &&
-            take(c, "family_name", info.FamilyName) && take(c, "name", info.Name) &&
-            take(c, "email", info.Email) && take(c, "account", info.Accounts) &&
-            take(c, "sub", info.Subject) && take(c, "sub_type", info.SubjectType) &&
-            take(c, "iss", info.Issuer) && take(c, "grant_type", info.GrantType) &&
-            take(c, "scope", info.Scope) && take(c, "exp", info.Expiry) && take(c, "iat", info.IssueAt);
-  return ok ? info : IAMTokenInfo{};
+  // Every claim must have its type or the whole token counts as unreadable.
+  jsonread::Fields f(*claims, "claims");
+  f.Text("iam_id", info.IAMID);
+  f.Text("id", info.ID);
+  f.Text("realmid", info.RealmID);
+  f.Text("identifier", info.Identifier);
+  f.Text("given_name", info.GivenName);
+  f.Text("family_name", info.FamilyName);
+  f.Text("name", info.Name);
+  f.Text("email", info.Email);
+  f.Record("account", [&info](jsonread::Fields& account) {
+    account.Text("bss", info.Accounts.Bss);
+    account.Text("ims", info.Accounts.IMS);
+    account.Bool("valid", info.Accounts.Valid);
+  });
+  f.Text("sub", info.Subject);
+  f.Text("sub_type", info.SubjectType);
+  f.Text("iss", info.Issuer);
+  f.Text("grant_type", info.GrantType);
+  f.Text("scope", info.Scope);
+  f.Int64("exp", info.Expiry);
+  f.Int64("iat", info.IssueAt);
+  return f.Error() ? IAMTokenInfo{} : info;
 }
 
 }  // namespace coreconfig

@@ -10,8 +10,6 @@ namespace rest {
 
 namespace {
 
-constexpr int kMaxJSONDepth = 512;
-
 bool allSpace(const std::string& s) {
   for (char c : s) {
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
@@ -19,50 +17,10 @@ bool allSpace(const std::string& s) {
   return true;
 }
 
-// Nesting depth of the first value, counted outside strings.
-bool tooDeep(const std::string& s) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJSONDepth) return true;
-    } else if (c == ']' || c == '}') {
-      if (--depth <= 0) return false;
-    }
-  }
-  return false;
-}
-
-// nlohmann's messages start with "[json.exception.<kind>.<n>] ".
-std::string plainMessage(const char* what) {
-  std::string_view s = what;
-  if (!s.empty() && s[0] == '[') {
-    size_t close = s.find("] ");
-    if (close != std::string_view::npos) s.remove_prefix(close + 2);
-  }
-  return std::string(s);
-}
-
-bool hasValue(const Header& h, const char* name) {
-  auto it = h.find(name);
-  return it != h.end() && !it->second.empty() && !it->second.front().empty();
-}
-
 }  // namespace
 
 base::Result<nlohmann::json> ParseFirstJSONValue(const std::string& text) {
   if (allSpace(text)) return EmptyBodyError();
-  if (tooDeep(text)) return base::NewError("invalid JSON in response body: nesting too deep");
   // Read as the host file is read: a text with an odd byte keeps the rest of
   // itself and every other record of the reply.
   base::Result<nlohmann::json> j = jsontext::ParseFirstLenient(text);
@@ -77,11 +35,7 @@ base::Result<nlohmann::json> ParseFirstJSONValue(const std::string& text) {
 base::Err Destination::DecodeFirst(const std::string& text) const {
   base::Result<nlohmann::json> j = ParseFirstJSONValue(text);
   if (!j.ok()) return j.error();
-  try {
-    decode_(j.value());
-  } catch (const std::exception& e) {
-    return base::NewError("cannot decode response: " + plainMessage(e.what()));
-  }
+  if (base::Err err = decode_(j.value())) return base::NewError("cannot decode response: " + err.Message());
   return {};
 }
 
@@ -108,12 +62,13 @@ std::pair<std::optional<Response>, base::Err> Client::Do(Request& request, const
 
   for (const auto& [name, values] : DefaultHeader) {
     std::string key = CanonicalHeaderKey(name);
-    if (hasValue(req.header, key.c_str())) continue;
+    if (!HeaderGet(req.header, key).empty()) continue;
     auto& list = req.header[key];
     list.insert(list.end(), values.begin(), values.end());
   }
-  if (!hasValue(req.header, "Accept")) HeaderSet(req.header, "Accept", "application/json");
-  if (!hasValue(req.header, "Content-Type")) HeaderSet(req.header, "Content-Type", "application/json");
+  if (HeaderGet(req.header, "Accept").empty()) HeaderSet(req.header, "Accept", "application/json");
+  if (HeaderGet(req.header, "Content-Type").empty())
+    HeaderSet(req.header, "Content-Type", "application/json");
 
   std::shared_ptr<Transport> transport = HTTPClient ? HTTPClient : DefaultTransport();
   base::Result<Response> sent = transport->RoundTrip(req, Options);

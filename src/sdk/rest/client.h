@@ -18,24 +18,25 @@
 namespace rest {
 
 // Where a reply body goes: decoded as JSON into a caller's record, or copied
-// into a stream. An empty destination means "nothing".
+// into a stream. An empty destination means "nothing". A decoder returns its
+// failure as an error value; it does not throw.
 class Destination {
  public:
+  using Decode = std::function<base::Err(const nlohmann::json&)>;
+
   Destination() = default;
-  // The record is decoded with its from_json (found by argument-dependent
-  // lookup), which may throw on a value of the wrong kind.
+  // The record is read with its FromJSON (found by argument-dependent
+  // lookup), which returns the error of a value of the wrong kind.
   template <class T>
   static Destination Into(T& record) {
-    Destination d;
-    d.decode_ = [&record](const nlohmann::json& j) { from_json(j, record); };
-    return d;
+    return Decoder([&record](const nlohmann::json& j) { return FromJSON(j, record); });
   }
   static Destination Stream(std::ostream& out) {
     Destination d;
     d.stream_ = &out;
     return d;
   }
-  static Destination Decoder(std::function<void(const nlohmann::json&)> decode) {
+  static Destination Decoder(Decode decode) {
     Destination d;
     d.decode_ = std::move(decode);
     return d;
@@ -43,11 +44,13 @@ class Destination {
 
   bool empty() const { return !decode_ && !stream_; }
   std::ostream* stream() const { return stream_; }
-  // Decodes the first JSON value of the text; an error value on failure.
+  // Decodes the first JSON value of the text (ParseFirstJSONValue); an error
+  // value on failure, "cannot decode response: " and the decoder's text
+  // where the decoder refused the value.
   base::Err DecodeFirst(const std::string& text) const;
 
  private:
-  std::function<void(const nlohmann::json&)> decode_;
+  Decode decode_;
   std::ostream* stream_ = nullptr;
 };
 
@@ -88,7 +91,8 @@ class Client {
 };
 
 // The JSON value a reply destination is decoded from: the first value of the
-// text, with nesting limited so that a hostile body cannot exhaust memory.
+// text, read as jsontext::ParseFirstLenient reads it (nesting bounded, so that
+// a hostile body cannot exhaust memory); every reply body is read here.
 base::Result<nlohmann::json> ParseFirstJSONValue(const std::string& text);
 
 }  // namespace rest

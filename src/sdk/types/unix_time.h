@@ -1,22 +1,15 @@
 // A point in time that JSON records carry as whole seconds since the Unix
-// epoch, and the small readers the records of replies use to take fields
-// from a decoded JSON object.
+// epoch, and its field reader for the records of replies.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <stdexcept>
-#include <string>
 
 #include <nlohmann/json.hpp>
 
-namespace types {
+#include "base/json_read.h"
 
-// A reply value that does not fit the record field it is read into.
-class DecodeError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace types {
 
 class UnixTime {
  public:
@@ -41,19 +34,13 @@ class UnixTime {
   bool set_ = false;
 };
 
-// JSON: an integer of whole seconds. Reading accepts only an integer that
-// fits 64 bits; a fraction or a text raises DecodeError. A time the clock
-// cannot hold keeps its seconds and saturates as a clock time.
+// JSON: an integer of whole seconds.
 void to_json(nlohmann::json& j, const UnixTime& t);
 void to_json(nlohmann::ordered_json& j, const UnixTime& t);
-void from_json(const nlohmann::json& j, UnixTime& t);
 
-// Field readers with the decoding rules of reply records: an absent key or a
-// null leaves the field as it is; a value of another kind raises DecodeError.
-void RequireObject(const nlohmann::json& j, const char* record);
-void ReadField(const nlohmann::json& obj, const char* key, std::string& out);
-void ReadField(const nlohmann::json& obj, const char* key, int64_t& out);
-void ReadField(const nlohmann::json& obj, const char* key, bool& out);
-void ReadField(const nlohmann::json& obj, const char* key, UnixTime& out);
+// Reads a time field of a record: only an integer that fits 64 bits; a
+// fraction or a text is of the wrong type (the record's error). A time the
+// clock cannot hold keeps its seconds and saturates as a clock time.
+void ReadTime(jsonread::Fields& f, const char* key, UnixTime& out);
 
 }  // namespace types

@@ -2,55 +2,78 @@
 
 #include <gtest/gtest.h>
 
-#include "support/library_reason.h"
-
 namespace {
 
-TEST(JSONRead, NestingDepthCountsOutsideStrings) {
-  struct Case {
-    std::string text;
-    size_t depth;
-  };
-  const Case cases[] = {
-      {"1", 0},      {"[]", 1}, {R"({"a":[{"b":[]}]})", 4}, {R"(["[[[[", "\"[[[", {}])", 2},
-      {"]]]][[", 2},  // not JSON; counted all the same, never below zero
-  };
-  for (const auto& c : cases) EXPECT_EQ(jsonread::NestingDepth(c.text), c.depth) << c.text;
+using nlohmann::json;
+
+struct Record {
+  std::string text = "unset";
+  bool flag = false;
+  int64_t number = -1;
+  std::string innerText = "unset";
+};
+
+base::Err read(const json& j, Record& r) {
+  return jsonread::ReadRecord(j, "a record", [&r](jsonread::Fields& f) {
+    f.Text("text", r.text);
+    f.Bool("flag", r.flag);
+    f.Int64("number", r.number);
+    f.Record("inner", [&r](jsonread::Fields& inner) { inner.Text("text", r.innerText); });
+  });
 }
 
-TEST(JSONRead, HostileTextsEndInErrors) {
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  const std::string deepObjects = [] {
-    std::string s;
-    for (int i = 0; i < 100000; ++i) s += R"({"a":)";
-    return s + "1" + std::string(100000, '}');
-  }();
+TEST(JSONRead, FieldsTakeTheirTypesAndLeaveMissingOrNullOnesAsTheyWere) {
   struct Case {
-    const char* name;
-    std::string text;
-    std::string error;
+    const char* text;
+    std::string want;  // text|flag|number|innerText
   };
-  // The parser's own reason follows, without the tag of its exception.
-  const std::string parser = "invalid JSON: ";
   const Case cases[] = {
-      {"deep arrays", deep, "invalid JSON: nested deeper than 512 levels"},
-      {"deep objects", deepObjects, "invalid JSON: nested deeper than 512 levels"},
-      {"truncated", R"({"a":"b)", parser},
-      {"empty", "", parser},
-      {"invalid UTF-8", "[\"\xff\"]", parser},
+      {R"({"text":"t","flag":true,"number":42,"inner":{"text":"i"}})", "t|1|42|i"},
+      {"{}", "unset|0|-1|unset"},
+      {R"({"text":null,"flag":null,"number":null,"inner":null})", "unset|0|-1|unset"},
+      {"null", "unset|0|-1|unset"},
+      {R"({"number":9223372036854775807})", "unset|0|9223372036854775807|unset"},
+      {R"({"number":-9223372036854775808})", "unset|0|-9223372036854775808|unset"},
+      {R"({"number":-0})", "unset|0|0|unset"},
+      {R"({"other":[1,2],"inner":{"other":{}}})", "unset|0|-1|unset"},
   };
   for (const auto& c : cases) {
-    base::Result<nlohmann::json> r = jsonread::Parse(c.text);
-    ASSERT_FALSE(r.ok()) << c.name;
-    const std::string message = r.error().Message();
-    if (c.error == parser) {
-      EXPECT_TRUE(testsupport::OursThenLibraryReason(message, parser)) << c.name << ": " << message;
-      EXPECT_EQ(message.find("[json.exception"), std::string::npos) << c.name << ": " << message;
-    } else {
-      EXPECT_EQ(message, c.error) << c.name;
-    }
+    Record r;
+    base::Err err = read(json::parse(c.text), r);
+    ASSERT_FALSE(err) << c.text << ": " << err.Message();
+    EXPECT_EQ(r.text + "|" + std::to_string(r.flag) + "|" + std::to_string(r.number) + "|" + r.innerText,
+              c.want)
+        << c.text;
   }
-  EXPECT_TRUE(jsonread::Parse(std::string(512, '[') + std::string(512, ']')).ok());
+}
+
+TEST(JSONRead, AWrongTypeIsTheRecordsErrorAndTheRestIsStillRead) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"number":1.5,"text":"t"})", "cannot read JSON number as integer field \"number\" of a record"},
+      {R"({"number":1e3,"text":"t"})", "cannot read JSON number as integer field \"number\" of a record"},
+      {R"({"number":9223372036854775808,"text":"t"})",
+       "cannot read JSON number as integer field \"number\" of a record"},
+      {R"({"number":"5","text":"t"})", "cannot read JSON string as integer field \"number\" of a record"},
+      {R"({"flag":"true","text":"t"})", "cannot read JSON string as boolean field \"flag\" of a record"},
+      {R"({"text":"t","inner":[]})", "cannot read JSON array as object field \"inner\" of a record"},
+      {R"({"text":"t","inner":{"text":5}})", "cannot read JSON number as text field \"text\" of inner"},
+      // The first wrong type is the one reported.
+      {R"({"text":"t","flag":1,"number":"x"})",
+       "cannot read JSON number as boolean field \"flag\" of a record"},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    EXPECT_EQ(read(json::parse(c.text), r).Message(), c.error) << c.text;
+    EXPECT_EQ(r.text, "t") << c.text;
+    EXPECT_EQ(r.number, -1) << c.text;
+  }
+  Record r;
+  EXPECT_EQ(read(json::parse("[]"), r).Message(), "cannot read JSON array as a record");
+  EXPECT_EQ(read(json::parse("7"), r).Message(), "cannot read JSON number as a record");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/json_read.h"
 #include "base/json_text.h"
 
 namespace {
@@ -20,7 +19,7 @@ TEST(ErrorResponse, WritesRequiredKeysAndOptionalOnesWhenSet) {
       R"({"incidentID":"I","code":"C","description":"","type":"","recoveryCLI":"r","terseDescription":"t"})");
 
   errors::ErrorResponse back;
-  ASSERT_FALSE(jsonread::Unmarshal(jsontext::MarshalCompact(errors::ToJSON(e)), back));
+  ASSERT_FALSE(errors::FromJSON(nlohmann::json::parse(jsontext::MarshalCompact(errors::ToJSON(e))), back));
   EXPECT_EQ(jsontext::MarshalCompact(errors::ToJSON(back)), jsontext::MarshalCompact(errors::ToJSON(e)));
 }
 

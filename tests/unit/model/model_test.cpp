@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/json_read.h"
-#include "support/library_reason.h"
+#include "sdk/rest/client.h"
 
 namespace {
 
@@ -31,11 +30,12 @@ TEST(Model, RequestBodiesKeepFieldOrderAndLeaveOutEmptyFields) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-// Reads the text into a fresh record and writes it back.
+// Reads the text as a reply into a fresh record and writes it back.
 template <class T>
 std::string roundTrip(const std::string& text) {
   T v;
-  base::Err err = jsonread::Unmarshal(text, v);
+  base::Result<nlohmann::json> j = rest::ParseFirstJSONValue(text);
+  base::Err err = j.ok() ? model::FromJSON(j.value(), v) : j.error();
   if (err) return "error: " + err.Message();
   return Marshal(v);
 }
@@ -79,8 +79,6 @@ TEST(Model, HostileRepliesGiveErrors) {
     const char* name;
     std::string got, want;
   };
-  // Followed by the parser's own reason.
-  const std::string kParserReason = "error: invalid JSON: ";
   const Case cases[] = {
       {"wrong member type", roundTrip<model::ObsConfig>(R"({"namespace":5})"),
        "error: cannot read JSON number as text field \"namespace\" of ObsConfig"},
@@ -91,15 +89,10 @@ TEST(Model, HostileRepliesGiveErrors) {
       {"list for an object", roundTrip<model::ObsConfig>("[]"), "error: cannot read JSON array as ObsConfig"},
       {"text in a list", roundTrip<model::ObsConfigs>(R"([{}, "x"])"),
        "error: cannot read JSON string as ObsConfig"},
-      {"not JSON", roundTrip<model::MessageResponse>("<html>"), kParserReason},
+      {"not JSON", roundTrip<model::MessageResponse>("<html>"),
+       "error: invalid JSON in response body at byte 1"},
   };
-  for (const auto& c : cases) {
-    if (c.want == kParserReason) {
-      EXPECT_TRUE(testsupport::OursThenLibraryReason(c.got, c.want)) << c.name << ": " << c.got;
-    } else {
-      EXPECT_EQ(c.got, c.want) << c.name;
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
 }  // namespace

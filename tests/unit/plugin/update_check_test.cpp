@@ -122,6 +122,7 @@ TEST_F(LatestVersion, RepositoryRepliesThatTellNothingLeaveTheCacheAlone) {
       {"object", 200, R"({"version":"1.0.62"})"},
       {"empty list", 200, "[]"},
       {"number version", 200, R"([{"version":1}])"},
+      {"number update time", 200, R"([{"version":"1.0.62","updated":5}])"},
       {"two-part version", 200, R"([{"version":"1.0.62"},{"version":"1.0"}])"},
       {"list of texts", 200, R"(["1.0.62"])"},
       {"not JSON", 200, "<html>"},

@@ -4,6 +4,7 @@
 
 #include "base/base64.h"
 #include "base/build_settings.h"
+#include "base/json_read.h"
 #include "sdk/authentication/errors.h"
 #include "sdk/authentication/refusal.h"
 
@@ -68,8 +69,10 @@ class client : public Client {
     rest::Request r = formPost(config_.IAMEndpoint + "/identity/initiate_ims_2fa", v);
     std::string token;
     auto decode = [&token](const nlohmann::json& j) {
-      types::RequireObject(j, "an authentication reply");
-      types::ReadField(j, "authenticationToken", token);
+      // A null reply carries no token either: refused like any non-object.
+      if (!j.is_object()) return jsonread::WrongType(j, "an authentication reply");
+      return jsonread::ReadRecord(j, "an authentication reply",
+                                  [&token](jsonread::Fields& f) { f.Text("authenticationToken", token); });
     };
     if (base::Err err = doRequest(rest_, r, rest::Destination::Decoder(decode))) return err;
     return token;
@@ -101,39 +104,38 @@ Config DefaultConfig(std::string iamEndpoint) {
   return c;
 }
 
-void from_json(const nlohmann::json& j, Token& t) {
-  if (j.is_null()) return;
-  types::RequireObject(j, "a token reply");
-  types::ReadField(j, "access_token", t.AccessToken);
-  types::ReadField(j, "refresh_token", t.RefreshToken);
-  types::ReadField(j, "token_type", t.TokenType);
-  types::ReadField(j, "scope", t.Scope);
-  types::ReadField(j, "expiration", t.Expiry);
-  types::ReadField(j, "uaa_token", t.UAAToken);
-  types::ReadField(j, "uaa_refresh_token", t.UAARefreshToken);
-  types::ReadField(j, "ims_user_id", t.IMSUserID);
-  types::ReadField(j, "ims_token", t.IMSToken);
+base::Err FromJSON(const nlohmann::json& j, Token& t) {
+  return jsonread::ReadRecord(j, "a token reply", [&t](jsonread::Fields& f) {
+    f.Text("access_token", t.AccessToken);
+    f.Text("refresh_token", t.RefreshToken);
+    f.Text("token_type", t.TokenType);
+    f.Text("scope", t.Scope);
+    types::ReadTime(f, "expiration", t.Expiry);
+    f.Text("uaa_token", t.UAAToken);
+    f.Text("uaa_refresh_token", t.UAARefreshToken);
+    f.Int64("ims_user_id", t.IMSUserID);
+    f.Text("ims_token", t.IMSToken);
+  });
 }
 
-void from_json(const nlohmann::json& j, APIError& e) {
-  if (j.is_null()) return;
-  types::RequireObject(j, "an error reply");
-  types::ReadField(j, "errorCode", e.ErrorCode);
-  types::ReadField(j, "errorMessage", e.ErrorMessage);
-  types::ReadField(j, "errorDetails", e.ErrorDetails);
-  if (auto it = j.find("requirements"); it != j.end() && !it->is_null()) {
-    types::RequireObject(*it, "requirements");
-    types::ReadField(*it, "code", e.Requirements.ErrorCode);
-    types::ReadField(*it, "error", e.Requirements.ErrorMessage);
-  }
+base::Err FromJSON(const nlohmann::json& j, APIError& e) {
+  return jsonread::ReadRecord(j, "an error reply", [&e](jsonread::Fields& f) {
+    f.Text("errorCode", e.ErrorCode);
+    f.Text("errorMessage", e.ErrorMessage);
+    f.Text("errorDetails", e.ErrorDetails);
+    f.Record("requirements", [&e](jsonread::Fields& r) {
+      r.Text("code", e.Requirements.ErrorCode);
+      r.Text("error", e.Requirements.ErrorMessage);
+    });
+  });
 }
 
-void from_json(const nlohmann::json& j, Endpoint& e) {
-  if (j.is_null()) return;
-  types::RequireObject(j, "an endpoint description");
-  types::ReadField(j, "authorization_endpoint", e.AuthURL);
-  types::ReadField(j, "token_endpoint", e.TokenURL);
-  types::ReadField(j, "passcode_endpoint", e.PasscodeURL);
+base::Err FromJSON(const nlohmann::json& j, Endpoint& e) {
+  return jsonread::ReadRecord(j, "an endpoint description", [&e](jsonread::Fields& f) {
+    f.Text("authorization_endpoint", e.AuthURL);
+    f.Text("token_endpoint", e.TokenURL);
+    f.Text("passcode_endpoint", e.PasscodeURL);
+  });
 }
 
 std::unique_ptr<Client> NewClient(Config config, rest::Client client) {

@@ -40,7 +40,7 @@ struct Token {
   int64_t IMSUserID = 0;
   std::string IMSToken;
 };
-void from_json(const nlohmann::json& j, Token& t);
+base::Err FromJSON(const nlohmann::json& j, Token& t);
 
 struct Requirement {
   std::string ErrorCode;     // "code"
@@ -56,14 +56,14 @@ struct APIError {
   // ErrorDetails when not empty, else ErrorMessage.
   std::string errorMessage() const { return ErrorDetails.empty() ? ErrorMessage : ErrorDetails; }
 };
-void from_json(const nlohmann::json& j, APIError& e);
+base::Err FromJSON(const nlohmann::json& j, APIError& e);
 
 struct Endpoint {
   std::string AuthURL;
   std::string TokenURL;
   std::string PasscodeURL;
 };
-void from_json(const nlohmann::json& j, Endpoint& e);
+base::Err FromJSON(const nlohmann::json& j, Endpoint& e);
 
 class Client {
  public:

@@ -1,6 +1,7 @@
 #include "sdk/authentication/uaa/uaa.h"
 
 #include "base/base64.h"
+#include "base/json_read.h"
 #include "sdk/authentication/errors.h"
 #include "sdk/authentication/refusal.h"
 
@@ -54,20 +55,20 @@ class client : public Client {
 
 }  // namespace
 
-void from_json(const nlohmann::json& j, Token& t) {
-  if (j.is_null()) return;
-  types::RequireObject(j, "a token reply");
-  types::ReadField(j, "access_token", t.AccessToken);
-  types::ReadField(j, "refresh_token", t.RefreshToken);
-  types::ReadField(j, "token_type", t.TokenType);
-  types::ReadField(j, "expires_in", t.Expiry);
+base::Err FromJSON(const nlohmann::json& j, Token& t) {
+  return jsonread::ReadRecord(j, "a token reply", [&t](jsonread::Fields& f) {
+    f.Text("access_token", t.AccessToken);
+    f.Text("refresh_token", t.RefreshToken);
+    f.Text("token_type", t.TokenType);
+    types::ReadTime(f, "expires_in", t.Expiry);
+  });
 }
 
-void from_json(const nlohmann::json& j, APIError& e) {
-  if (j.is_null()) return;
-  types::RequireObject(j, "an error reply");
-  types::ReadField(j, "error", e.ErrorCode);
-  types::ReadField(j, "error_description", e.Description);
+base::Err FromJSON(const nlohmann::json& j, APIError& e) {
+  return jsonread::ReadRecord(j, "an error reply", [&e](jsonread::Fields& f) {
+    f.Text("error", e.ErrorCode);
+    f.Text("error_description", e.Description);
+  });
 }
 
 std::unique_ptr<Client> NewClient(Config config, rest::Client client) {

@@ -28,14 +28,14 @@ struct Token {
   std::string TokenType;
   types::UnixTime Expiry;  // "expires_in"
 };
-void from_json(const nlohmann::json& j, Token& t);
+base::Err FromJSON(const nlohmann::json& j, Token& t);
 
 // The service's error body: "error" and "error_description".
 struct APIError {
   std::string ErrorCode;
   std::string Description;
 };
-void from_json(const nlohmann::json& j, APIError& e);
+base::Err FromJSON(const nlohmann::json& j, APIError& e);
 
 class Client {
  public:

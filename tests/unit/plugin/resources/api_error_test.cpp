@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "base/json_read.h"
 #include "base/json_text.h"
-#include "support/library_reason.h"
+#include "sdk/rest/client.h"
 
 namespace {
 
+// Reads an error reply's body into an APIError, as a request's error
+// destination does.
+base::Err read(const std::string& body, resources::APIError& e) {
+  base::Result<nlohmann::json> j = rest::ParseFirstJSONValue(body);
+  return j.ok() ? resources::FromJSON(j.value(), e) : j.error();
+}
+
 base::Err decode(const std::string& body) {
   auto e = std::make_shared<resources::APIError>();
-  if (base::Err err = jsonread::Unmarshal(body, *e)) return err;
+  if (base::Err err = read(body, *e)) return err;
   return base::Err(e);
 }
 
@@ -44,12 +50,12 @@ TEST(APIError, ReadsAndWritesTheEightFlatKeys) {
       R"({"incidentID":"I","code":"C","description":"D","type":"T","recoveryCLI":"R","recoveryUI":"U",)"
       R"("terseDescription":"S","data":"X"})";
   resources::APIError e;
-  ASSERT_FALSE(jsonread::Unmarshal(body, e));
+  ASSERT_FALSE(read(body, e));
   EXPECT_EQ(jsontext::MarshalCompact(resources::ToJSON(e)), body);
   EXPECT_EQ(e.ReqID + e.ID + e.Err + e.Type + e.RecoveryCLI + e.RecoveryUI + e.TerseErr + e.Data, "ICDTRUSX");
 
   resources::APIError sparse;
-  ASSERT_FALSE(jsonread::Unmarshal(R"({"code":"C"})", sparse));
+  ASSERT_FALSE(read(R"({"code":"C"})", sparse));
   EXPECT_EQ(jsontext::MarshalCompact(resources::ToJSON(sparse)),
             R"({"incidentID":"","code":"C","description":"","type":"","data":""})");
   EXPECT_EQ(
@@ -59,8 +65,6 @@ TEST(APIError, ReadsAndWritesTheEightFlatKeys) {
 }
 
 TEST(APIError, HostileBodiesGiveErrorsNotAPIErrors) {
-  // Followed by the parser's own reason.
-  const std::string kParserReason = "invalid JSON: ";
   struct Case {
     std::string body, error;
   };
@@ -68,17 +72,13 @@ TEST(APIError, HostileBodiesGiveErrorsNotAPIErrors) {
       {R"({"incidentID":7})", "cannot read JSON number as text field \"incidentID\" of ErrorResponse"},
       {R"({"data":[]})", "cannot read JSON array as text field \"data\" of APIError"},
       {R"(["incidentID"])", "cannot read JSON array as ErrorResponse"},
-      {"Internal Server Error", kParserReason},
-      {std::string(100000, '{'), "invalid JSON: nested deeper than 512 levels"},
+      {"Internal Server Error", "invalid JSON in response body at byte 1"},
+      {std::string(100000, '{'), "invalid JSON in response body: nesting too deep"},
   };
   for (const auto& c : cases) {
     base::Err err = decode(c.body);
     EXPECT_FALSE(err.As<resources::APIError>()) << c.body;
-    if (c.error == kParserReason) {
-      EXPECT_TRUE(testsupport::OursThenLibraryReason(err.Message(), c.error)) << err.Message();
-    } else {
-      EXPECT_EQ(err.Message(), c.error);
-    }
+    EXPECT_EQ(err.Message(), c.error);
   }
 }
 

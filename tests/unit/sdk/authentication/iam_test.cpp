@@ -128,8 +128,16 @@ TEST_F(TokenService, ErrorRepliesMapByCode) {
        R"(Error response from server. Status code: 401; message: {"errorMessage":"no code"})"},
       {400, R"({"errorCode":7})", "",
        R"(Error response from server. Status code: 400; message: {"errorCode":7})"},
+      {400, R"({"errorCode":"VQNIM0400E","requirements":"C9"})", "",
+       R"(Error response from server. Status code: 400; message: {"errorCode":"VQNIM0400E","requirements":"C9"})"},
+      // A token reply that does not decode is an error of the whole reply.
       {200, R"({"access_token":"a","expiration":1.5})", "",
-       "cannot decode response: field \"expiration\": cannot read number as a time in whole seconds"},
+       "cannot decode response: cannot read JSON number as time field \"expiration\" of a token reply"},
+      {200, R"({"access_token":"a","expiration":"1700000000"})", "",
+       "cannot decode response: cannot read JSON string as time field \"expiration\" of a token reply"},
+      {200, R"({"access_token":"a","ims_user_id":12.0})", "",
+       "cannot decode response: cannot read JSON number as integer field \"ims_user_id\" of a token reply"},
+      {200, R"(["a"])", "", "cannot decode response: cannot read JSON array as a token reply"},
   };
   for (const auto& c : cases) {
     status = c.status;
@@ -194,6 +202,8 @@ TEST(UAAClient, FormAndErrorMapping) {
   };
   const Case cases[] = {
       {200, R"({"access_token":"a","expires_in":5})", ""},
+      {200, R"({"access_token":"a","expires_in":5.5})",
+       "cannot decode response: cannot read JSON number as time field \"expires_in\" of a token reply"},
       {401, R"({"error":"invalid-token","error_description":"gone"})", "Invalid token: gone"},
       {400, R"({"error":"invalid_grant","error_description":"nope"})", "Invalid grant type: nope"},
       {500, R"({"error":"boom","error_description":"d"})",

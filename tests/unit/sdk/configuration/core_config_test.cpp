@@ -437,6 +437,10 @@ TEST(IAMTokenInfo, ClaimsComeFromTheTokenPayload) {
   EXPECT_TRUE(info.Accounts.Valid);
   EXPECT_EQ(info.Expiry, 1700000000);
   EXPECT_EQ(info.IssueAt, 1699990000);
+  EXPECT_EQ(coreconfig::NewIAMTokenInfo(
+                token(R"({"email": "x", "x": )" + std::string(999, '[') + std::string(999, ']') + "}"))
+                .Email,
+            "x");
 
   struct Case {
     const char* name;
@@ -448,6 +452,9 @@ TEST(IAMTokenInfo, ClaimsComeFromTheTokenPayload) {
       {"payload not JSON", "a." + base64::URLEncode("nope") + ".c"},
       {"claim of the wrong type", token(R"({"email": "x", "exp": "soon"})")},
       {"fractional time", token(R"({"email": "x", "exp": 1.5})")},
+      {"account of the wrong type", token(R"({"email": "x", "account": "a1"})")},
+      {"nested past the bound",
+       token(R"({"email": "x", "x": )" + std::string(1000, '[') + std::string(1000, ']') + "}")},
   };
   for (const auto& c : empty) EXPECT_EQ(coreconfig::NewIAMTokenInfo(c.token).Email, "") << c.name;
 }

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_read.h"
 #include "sdk/rest/curl_transport.h"
-#include "sdk/types/unix_time.h"
 #include "support/fault_server.h"
 #include "support/library_reason.h"
 #include "support/loopback.h"
@@ -24,20 +24,20 @@ using testsupport::ScopedEnv;
 struct ServiceError {
   std::string IncidentID, Code, Description, Type;
 };
-void from_json(const nlohmann::json& j, ServiceError& e) {
-  types::RequireObject(j, "an error body");
-  types::ReadField(j, "incidentID", e.IncidentID);
-  types::ReadField(j, "code", e.Code);
-  types::ReadField(j, "description", e.Description);
-  types::ReadField(j, "type", e.Type);
+base::Err FromJSON(const nlohmann::json& j, ServiceError& e) {
+  return jsonread::ReadRecord(j, "an error body", [&e](jsonread::Fields& f) {
+    f.Text("incidentID", e.IncidentID);
+    f.Text("code", e.Code);
+    f.Text("description", e.Description);
+    f.Text("type", e.Type);
+  });
 }
 
 struct Item {
   int64_t A = 0;
 };
-void from_json(const nlohmann::json& j, Item& i) {
-  types::RequireObject(j, "an item");
-  types::ReadField(j, "a", i.A);
+base::Err FromJSON(const nlohmann::json& j, Item& i) {
+  return jsonread::ReadRecord(j, "an item", [&i](jsonread::Fields& f) { f.Int64("a", i.A); });
 }
 
 // What the server saw of the last request, header names as they came.
@@ -86,7 +86,13 @@ class RestClient : public ::testing::Test {
     fixed("/badutf8", 200, "{\"a\":5,\"b\":\"\xff\",\"c\":\"\\ud800\"}", "application/json");
     fixed("/404badutf8", 404, "{\"incidentID\":\"i-2\",\"description\":\"no\xff\\udc00 such\"}",
           "application/json");
-    fixed("/deep", 200, std::string(100000, '['), "application/json");
+    // Replies nest as deep as the host file may (1000 levels), and no deeper;
+    // brackets in a string, after an escaped quote, are text.
+    fixed("/deep", 200,
+          "{\"a\":3,\"b\":" + std::string(999, '[') + "\"\\\"[[\"" + std::string(999, ']') + "}",
+          "application/json");
+    fixed("/deeper", 200, std::string(1001, '[') + std::string(1001, ']'), "application/json");
+    fixed("/deepest", 200, std::string(100000, '['), "application/json");
     fixed("/wrongtype", 200, R"({"a":"1"})", "application/json");
     fixed("/big", 200, std::string(rest::kMaxBodyBytes + 1, 'x'), "application/json");
     fixed("/bigerror", 500, std::string(rest::kMaxBodyBytes + 1, 'x'), "text/plain");
@@ -222,9 +228,11 @@ TEST_F(RestClient, Outcomes) {
       {"/notjson", true, false, 200, "invalid JSON in response body at byte 1"},
       {"/badutf8", true, false, 200, ""},
       {"/404badutf8", true, true, 404, ""},
-      {"/deep", true, false, 200, "invalid JSON in response body: nesting too deep"},
+      {"/deep", true, false, 200, ""},
+      {"/deeper", true, false, 200, "invalid JSON in response body: nesting too deep"},
+      {"/deepest", true, false, 200, "invalid JSON in response body: nesting too deep"},
       {"/wrongtype", true, false, 200,
-       "cannot decode response: field \"a\": cannot read string as a 64-bit integer"},
+       "cannot decode response: cannot read JSON string as integer field \"a\" of an item"},
       {"/big", true, false, 200, "response body larger than 16 MiB"},
       {"/big", false, false, 200, ""},
       {"/bigerror", false, true, 500, "Error reading response: response body larger than 16 MiB"},
@@ -243,6 +251,9 @@ TEST_F(RestClient, Outcomes) {
     }
     if (std::string(c.path) == "/badutf8") {
       EXPECT_EQ(item.A, 5);
+    }
+    if (std::string(c.path) == "/deep") {
+      EXPECT_EQ(item.A, 3);
     }
     if (std::string(c.path) == "/404badutf8") {
       EXPECT_EQ(svc.IncidentID, "i-2");

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_read.h"
 #include "sdk/rest/client.h"
 #include "sdk/rest/curl_transport.h"
 #include "sdk/rest/trust_store.h"
-#include "sdk/types/unix_time.h"
 #include "support/loopback.h"
 #include "support/test_support.h"
 
@@ -42,7 +42,9 @@ class HTTPS : public ::testing::Test {
   base::Err get(rest::CurlOptions options = {}) {
     rest::Request r = rest::GetRequest(server->URL() + "/hello");
     std::string hello;
-    auto decode = [&hello](const nlohmann::json& j) { types::ReadField(j, "hello", hello); };
+    auto decode = [&hello](const nlohmann::json& j) {
+      return jsonread::ReadRecord(j, "a greeting", [&hello](jsonread::Fields& f) { f.Text("hello", hello); });
+    };
     auto [resp, err] =
         rest::Client(rest::NewCurlTransport(options)).Do(r, rest::Destination::Decoder(decode));
     if (!err && hello != "tls") return base::NewError("wrong body");

@@ -6,6 +6,12 @@ namespace {
 
 using nlohmann::json;
 
+// Reads {"t": <text>} as a record with one time field.
+base::Err readTime(const std::string& text, types::UnixTime& t) {
+  return jsonread::ReadRecord(json::parse(R"({"t":)" + text + "}"), "a record",
+                              [&t](jsonread::Fields& f) { types::ReadTime(f, "t", t); });
+}
+
 TEST(UnixTime, ReadsWholeSeconds) {
   struct Case {
     const char* text;
@@ -14,14 +20,18 @@ TEST(UnixTime, ReadsWholeSeconds) {
   const Case cases[] = {{"0", 0}, {"1700000000", 1700000000}, {"-86400", -86400}};
   for (const auto& c : cases) {
     types::UnixTime t;
-    from_json(json::parse(c.text), t);
+    ASSERT_FALSE(readTime(c.text, t)) << c.text;
     EXPECT_EQ(t.Seconds(), c.seconds) << c.text;
     EXPECT_FALSE(t.IsZero());
     EXPECT_EQ(json(t).dump(), c.text);
   }
   types::UnixTime epoch;
-  from_json(json::parse("0"), epoch);
+  ASSERT_FALSE(readTime("0", epoch));
   EXPECT_EQ(epoch.Time(), std::chrono::system_clock::time_point{});
+  // Absent or null: the field stays as it was.
+  types::UnixTime unset;
+  ASSERT_FALSE(readTime("null", unset));
+  EXPECT_TRUE(unset.IsZero());
 }
 
 // Seconds the clock cannot hold keep their value and, as a clock time, stay
@@ -36,7 +46,7 @@ TEST(UnixTime, SecondsBeyondTheClockSaturate) {
   };
   for (const auto& [text, want] : cases) {
     types::UnixTime t;
-    from_json(json::parse(text), t);
+    ASSERT_FALSE(readTime(text, t)) << text;
     EXPECT_FALSE(t.IsZero()) << text;
     EXPECT_EQ(t.Time(), want) << text;
     EXPECT_EQ(json(t).dump(), text);
@@ -49,19 +59,15 @@ TEST(UnixTime, RejectsWhatIsNotAWholeNumberOfSeconds) {
     const char* message;
   };
   const Case cases[] = {
-      {"1.5", "cannot read number as a time in whole seconds"},
-      {"\"1700000000\"", "cannot read string as a time in whole seconds"},
-      {"18446744073709551615", "time value out of range"},
-      {"true", "cannot read boolean as a time in whole seconds"},
+      {"1.5", "cannot read JSON number as time field \"t\" of a record"},
+      {"1e9", "cannot read JSON number as time field \"t\" of a record"},
+      {"\"1700000000\"", "cannot read JSON string as time field \"t\" of a record"},
+      {"18446744073709551615", "cannot read JSON number as time field \"t\" of a record"},
+      {"true", "cannot read JSON boolean as time field \"t\" of a record"},
   };
   for (const auto& c : cases) {
     types::UnixTime t;
-    try {
-      from_json(json::parse(c.text), t);
-      ADD_FAILURE() << c.text << " was accepted";
-    } catch (const types::DecodeError& e) {
-      EXPECT_STREQ(e.what(), c.message) << c.text;
-    }
+    EXPECT_EQ(readTime(c.text, t).Message(), c.message) << c.text;
     EXPECT_TRUE(t.IsZero()) << c.text;
   }
 }
