@@ -17,6 +17,7 @@
 
 #include "platform/home.h"
 #include "platform/lock.h"
+#include "support/file_mode.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
 
@@ -26,12 +27,6 @@ namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-mode_t modeOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 class ScopedUmask {
  public:
@@ -56,10 +51,10 @@ TEST(Files, CreatedFilesAndDirectoriesAreOwnerOnlyWhateverTheUmask) {
     TempDir tmp;
     std::string dir = tmp.Join("a/b/c");
     ASSERT_FALSE(platform::MakeDirs(dir));
-    EXPECT_EQ(modeOf(tmp.Join("a")), 0700u) << "umask " << mask;
-    EXPECT_EQ(modeOf(dir), 0700u) << "umask " << mask;
+    EXPECT_EQ(testsupport::ModeOf(tmp.Join("a"), false), 0700u) << "umask " << mask;
+    EXPECT_EQ(testsupport::ModeOf(dir, false), 0700u) << "umask " << mask;
     ASSERT_FALSE(platform::WriteFileAtomic(dir + "/f.json", "{}"));
-    EXPECT_EQ(modeOf(dir + "/f.json"), 0600u) << "umask " << mask;
+    EXPECT_EQ(testsupport::ModeOf(dir + "/f.json", false), 0600u) << "umask " << mask;
     EXPECT_EQ(ReadFile(dir + "/f.json"), "{}");
     EXPECT_FALSE(platform::MakeDirs(dir)) << "an existing directory is fine";
   }
@@ -72,7 +67,7 @@ TEST(Files, ReplaceLeavesOnlyTheNewContentAndNoTemporaryFile) {
   ::chmod(path.c_str(), 0644);
   ASSERT_FALSE(platform::WriteFileAtomic(path, "new"));
   EXPECT_EQ(ReadFile(path), "new");
-  EXPECT_EQ(modeOf(path), 0644u);
+  EXPECT_EQ(testsupport::ModeOf(path, false), 0644u);
   EXPECT_EQ(entries(tmp.Path()), std::vector<std::string>{"config.json"});
 }
 
@@ -235,8 +230,8 @@ TEST(Files, DirectoryDepthIsTheSystemsNotTheStacks) {
   // A umask that takes every bit still leaves the owner's.
   ScopedUmask um(0777);
   ASSERT_FALSE(platform::MakeDirs(tmp.Join("x/y")));
-  EXPECT_EQ(modeOf(tmp.Join("x")), 0700u);
-  EXPECT_EQ(modeOf(tmp.Join("x/y")), 0700u);
+  EXPECT_EQ(testsupport::ModeOf(tmp.Join("x"), false), 0700u);
+  EXPECT_EQ(testsupport::ModeOf(tmp.Join("x/y"), false), 0700u);
 }
 
 TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
@@ -343,7 +338,7 @@ TEST(Files, ReplacementKeepsOwnerGroupAndMode) {
     WriteFile(path, "old");
     ::chmod(path.c_str(), mode);
     ASSERT_FALSE(platform::WriteFileAtomic(path, "new"));
-    EXPECT_EQ(modeOf(path), mode);
+    EXPECT_EQ(testsupport::ModeOf(path, false), mode);
   }
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);

@@ -24,6 +24,7 @@
 #include "sdk/trace/trace.h"
 #include "support/fake_transport.h"
 #include "support/fault_server.h"
+#include "support/jwt.h"
 #include "support/test_support.h"
 
 namespace {
@@ -32,7 +33,7 @@ using testsupport::FakeTransport;
 using testsupport::ScopedEnv;
 
 // The clock the endpoint reads; tokens expire relative to it.
-constexpr int64_t kNow = 1'700'000'000;
+constexpr int64_t kNowSeconds = 1'700'000'000;
 
 // Where the stub transport's requests are addressed; nothing is sent there.
 const std::string kAPI = "http://127.0.0.1:9";
@@ -40,13 +41,8 @@ const std::string kAPI = "http://127.0.0.1:9";
 const std::string kLoginAgain =
     "Login token is expired. Please update tokens using 'nimbracloud login' and try again";
 
-std::string jwt(const std::string& claims) {
-  return base64::URLEncode(R"({"alg":"RS256","typ":"JWT"})") + "." + base64::URLEncode(claims) +
-         ".c2lnbmF0dXJl";
-}
-
 std::string jwtExpiringAt(int64_t exp) {
-  return jwt(R"({"sub":"user","exp":)" + std::to_string(exp) + "}");
+  return testsupport::TokenWithClaims(R"({"sub":"user","exp":)" + std::to_string(exp) + "}");
 }
 
 // The full URL of an operation's path below the API version.
@@ -76,7 +72,7 @@ class EndpointTest : public ::testing::Test {
  protected:
   void SetUp() override {
     trace::TraceLoggerSlot() = captured;
-    accessToken = "Bearer " + jwtExpiringAt(kNow + 3600);
+    accessToken = "Bearer " + jwtExpiringAt(kNowSeconds + 3600);
   }
   void TearDown() override { trace::ResetTraceLoggerForTests(); }
 
@@ -112,7 +108,7 @@ class EndpointTest : public ::testing::Test {
   resources::EndpointDeps deps(std::shared_ptr<rest::Transport> transport) {
     resources::EndpointDeps d;
     d.transport = std::move(transport);
-    d.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNow)); };
+    d.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNowSeconds)); };
     d.sleep = [this](std::chrono::nanoseconds wait) { sleeps.push_back(wait); };
     return d;
   }
@@ -426,12 +422,12 @@ TEST_F(EndpointTest, FailuresWithoutReply) {
 }
 
 TEST_F(EndpointTest, AnExpiredTokenIsRefreshedOnceBeforeTheRequest) {
-  const std::string fresh = "Bearer " + jwtExpiringAt(kNow + 3600);
+  const std::string fresh = "Bearer " + jwtExpiringAt(kNowSeconds + 3600);
   tokenAnswer = plugin::IAMTokens{fresh.substr(7), "refresh-secret-2", "Bearer"};
   api->Reply("POST", url("logging/removeConfig"), 200, "{}");
   ScopedEnv traceOn("VELMORA_TRACE", "true");
   ScopedEnv timeout("VELMORA_CS_TIMEOUT", "7");
-  accessToken = "Bearer " + jwtExpiringAt(kNow - 1);
+  accessToken = "Bearer " + jwtExpiringAt(kNowSeconds - 1);
   writeHost({{"IAMEndpoint", "http://127.0.0.1:9/iam"}});
   EXPECT_FALSE(endpoint()->DeleteConfig("logging", "c", "i").second);
 
@@ -468,7 +464,7 @@ TEST_F(EndpointTest, AnExpiredTokenIsRefreshedOnceBeforeTheRequest) {
 // The stub transport has no reply scripted: a request would fail the test.
 TEST_F(EndpointTest, ARefusedRefreshSendsNothing) {
   tokenAnswer = base::NewError("Provided refresh token is invalid");
-  accessToken = "Bearer " + jwtExpiringAt(kNow - 10);
+  accessToken = "Bearer " + jwtExpiringAt(kNowSeconds - 10);
   writeHost();
   std::string before = testsupport::ReadFile(hostPath());
   base::Err err = endpoint()->ListConfig("logging", "c").second;
@@ -486,12 +482,12 @@ TEST_F(EndpointTest, ARefusedRefreshSendsNothing) {
 
 TEST_F(EndpointTest, ATokenAnotherRunRenewedIsUsedWithoutSpendingTheRefreshToken) {
   api->Reply("GET", url("logging/getConfigs?cluster=c"), 200, "[]");
-  accessToken = "Bearer " + jwtExpiringAt(kNow - 10);
+  accessToken = "Bearer " + jwtExpiringAt(kNowSeconds - 10);
   writeHost();
   auto e = endpoint();
   (void)context->IAMToken();  // this run has read the expired token
   // Meanwhile another run stores fresh tokens.
-  std::string renewed = "Bearer " + jwtExpiringAt(kNow + 600);
+  std::string renewed = "Bearer " + jwtExpiringAt(kNowSeconds + 600);
   nlohmann::json host = nlohmann::json::parse(testsupport::ReadFile(hostPath()));
   host["IAMToken"] = renewed;
   host["IAMRefreshToken"] = "refresh-secret-2";
@@ -514,9 +510,10 @@ TEST_F(EndpointTest, ConcurrentRunsRenewAnExpiredTokenOnce) {
     std::lock_guard lock(mu);
     if (!spent.insert(r.RefreshToken).second) return base::NewError("Provided refresh token is invalid");
     ++issued;
-    return plugin::IAMTokens{jwtExpiringAt(kNow + 3600), "refresh-" + std::to_string(issued), "Bearer"};
+    return plugin::IAMTokens{jwtExpiringAt(kNowSeconds + 3600), "refresh-" + std::to_string(issued),
+                             "Bearer"};
   };
-  accessToken = "Bearer " + jwtExpiringAt(kNow - 5);
+  accessToken = "Bearer " + jwtExpiringAt(kNowSeconds - 5);
   writeHost();
 
   // Each run has its own store and its own API, as separate processes do;
@@ -537,7 +534,7 @@ TEST_F(EndpointTest, ConcurrentRunsRenewAnExpiredTokenOnce) {
       auto runContext = plugin::NewPluginContext(tmp.Join("plugins/scrutor-service"), runStore, service);
       resources::EndpointDeps d;
       d.transport = apis[i];
-      d.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNow)); };
+      d.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNowSeconds)); };
       d.sleep = [](std::chrono::nanoseconds) {};  // shared by the threads: not recorded
       base::Err err = resources::GetScrutorEndpoint(*runContext, "", d)->ListConfig("logging", "c").second;
       errors[i] = err ? err.Message() : "";
@@ -593,9 +590,9 @@ TEST(JWT, ParsingAndValidity) {
   const Case cases[] = {
       {"Bearer " + jwtExpiringAt(now), true, true},
       {"bearer " + jwtExpiringAt(now - 1), true, false},
-      {jwt(R"({"iat":1700000001})"), true, false},
-      {jwt(R"({"nbf":1700000000,"exp":1700000000})"), true, true},
-      {jwt(R"({"exp":1.7e9})"), true, true},  // not an integer: 0
+      {testsupport::TokenWithClaims(R"({"iat":1700000001})"), true, false},
+      {testsupport::TokenWithClaims(R"({"nbf":1700000000,"exp":1700000000})"), true, true},
+      {testsupport::TokenWithClaims(R"({"exp":1.7e9})"), true, true},  // not an integer: 0
       {header + "." + base64::URLEncode("not json") + ".sig", true, true},
       {header + "=..", true, true},
       {"Bearer " + header + "." + base64::URLEncode("{}"), false, false},

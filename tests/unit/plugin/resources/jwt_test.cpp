@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
+#include "support/jwt.h"
 
 namespace {
-
-std::string jwt(const std::string& claims) {
-  return base64::URLEncode(R"({"alg":"none"})") + "." + base64::URLEncode(claims) + ".sig";
-}
 
 // Token claims nest as deep as any JSON this program reads from outside, and
 // no deeper; a claim of another type is left out, as if absent.
@@ -24,7 +21,7 @@ TEST(JWT, ClaimsAreReadUpToTheOneNestingBound) {
       {R"({"exp":"5","sub":"s","nbf":1.5})", 0, "s"},
   };
   for (const auto& c : cases) {
-    base::Result<resources::Claims> claims = resources::parseJWTToken(jwt(c.claims));
+    base::Result<resources::Claims> claims = resources::parseJWTToken(testsupport::TokenWithClaims(c.claims));
     ASSERT_TRUE(claims.ok()) << claims.error().Message();
     EXPECT_EQ(claims.value().exp, c.exp) << c.claims.substr(0, 40);
     EXPECT_EQ(claims.value().sub, c.sub) << c.claims.substr(0, 40);

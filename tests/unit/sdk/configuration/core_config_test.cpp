@@ -11,6 +11,7 @@
 #include "base/base64.h"
 #include "base/json_text.h"
 #include "sdk/configuration/iam_token_info.h"
+#include "support/file_mode.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
 
@@ -81,12 +82,6 @@ std::shared_ptr<coreconfig::ReadWriter> storeAt(const TempDir& tmp, Recorder& re
                                            rec.Handler());
 }
 
-mode_t modeOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
-
 std::string token(const std::string& claims) {
   return "Bearer eyJhbGciOiJub25lIn0." + base64::URLEncode(claims) + ".sig";
 }
@@ -100,8 +95,8 @@ TEST(CoreConfig, MissingFileIsCreatedWithTheEmptyRecordOwnerOnly) {
     EXPECT_FALSE(std::filesystem::exists(tmp.Join("home"))) << "nothing is read before the first question";
     EXPECT_FALSE(store->IsLoggedIn());
     EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), kEmptyRecord);
-    EXPECT_EQ(modeOf(tmp.Join("home")), 0700u);
-    EXPECT_EQ(modeOf(tmp.Join("home/config.json")), 0600u);
+    EXPECT_EQ(testsupport::ModeOf(tmp.Join("home")), 0700u);
+    EXPECT_EQ(testsupport::ModeOf(tmp.Join("home/config.json")), 0600u);
     EXPECT_TRUE(rec.errors.empty());
     ::umask(old);
   }
@@ -151,7 +146,8 @@ TEST(CoreConfig, TokenWriteBackKeepsEveryKeyInByteOrder) {
   },
   "Ärger": null
 })");
-  EXPECT_EQ(modeOf(tmp.Join("home/config.json")), 0644u) << "the write keeps the file's permission bits";
+  EXPECT_EQ(testsupport::ModeOf(tmp.Join("home/config.json")), 0644u)
+      << "the write keeps the file's permission bits";
   EXPECT_EQ(store->IAMToken(), "Bearer new");
 }
 

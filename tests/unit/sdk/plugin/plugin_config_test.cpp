@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_text.h"
+#include "support/file_mode.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
 
@@ -18,12 +19,6 @@ using pluginconfig::pluginConfig;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-mode_t modeOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 std::string render(double v) {
   return jsontext::FormatPlainFloat(v);
@@ -199,9 +194,9 @@ TEST(PluginConfig, MissingFileIsCreatedEmptyAndOwnerOnly) {
     EXPECT_FALSE(std::filesystem::exists(tmp.Join("plugins"))) << "nothing is read before the first use";
     EXPECT_FALSE(config.Get("latest-prod-version").has_value());
     EXPECT_EQ(ReadFile(tmp.Join("plugins/scrutor-service/config.json")), "{}");
-    EXPECT_EQ(modeOf(tmp.Join("plugins")), 0700u);
-    EXPECT_EQ(modeOf(tmp.Join("plugins/scrutor-service")), 0700u);
-    EXPECT_EQ(modeOf(tmp.Join("plugins/scrutor-service/config.json")), 0600u);
+    EXPECT_EQ(testsupport::ModeOf(tmp.Join("plugins")), 0700u);
+    EXPECT_EQ(testsupport::ModeOf(tmp.Join("plugins/scrutor-service")), 0700u);
+    EXPECT_EQ(testsupport::ModeOf(tmp.Join("plugins/scrutor-service/config.json")), 0600u);
     ::umask(old);
   }
 }
@@ -217,7 +212,7 @@ TEST(PluginConfig, ContentThatIsNotAnObjectIsKeptAside) {
     EXPECT_FALSE(config.GetString("k").err);
     EXPECT_EQ(ReadFile(path), "{}");
     EXPECT_EQ(ReadFile(tmp.Join("config.json.corrupt-20240102T030405Z")), content);
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(testsupport::ModeOf(path), 0600u);
   }
   // A second broken file in the same second does not overwrite the first.
   TempDir tmp;

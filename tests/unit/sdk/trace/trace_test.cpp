@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "support/file_mode.h"
 #include "support/test_support.h"
 
 namespace {
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
-
-unsigned modeOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -84,7 +79,7 @@ TEST(TraceLogger, FilePrintersAppendAndCreateTheFileOwnerOnly) {
   mode_t old = ::umask(0);  // the mode must not depend on a tight umask
   auto first = trace::NewFileLogger(path);
   ::umask(old);
-  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(testsupport::ModeOf(path), 0600u);
   first->Printf("running sv plugin version %s \n", "1.0.61");
   EXPECT_FALSE(first->Close());
   EXPECT_TRUE(first->Close()) << "a second close reports the closed file";
@@ -94,7 +89,7 @@ TEST(TraceLogger, FilePrintersAppendAndCreateTheFileOwnerOnly) {
   second->Println("second", "run");
   EXPECT_FALSE(second->Close());
   EXPECT_EQ(ReadFile(path), "running sv plugin version 1.0.61 \nsecond run\n");
-  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(testsupport::ModeOf(path), 0600u);
 }
 
 TEST(TraceLogger, UnusableFileFallsBackToTheErrorStream) {
