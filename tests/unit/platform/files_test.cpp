@@ -234,13 +234,19 @@ TEST(Files, DirectoryDepthIsTheSystemsNotTheStacks) {
   EXPECT_EQ(testsupport::ModeOf(tmp.Join("x/y"), false), 0700u);
 }
 
-TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
-  TempDir tmp;
+// A fifo, a link to a device, a directory, a file of 101 bytes ("big") and
+// one of 100 ("fits"), for the readers bounded at 100 bytes.
+void makeFilesOfEveryKind(const TempDir& tmp) {
   ASSERT_EQ(::mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", tmp.Join("zero"));
   fs::create_directory(tmp.Join("dir"));
   WriteFile(tmp.Join("big"), std::string(101, 'x'));
   WriteFile(tmp.Join("fits"), std::string(100, 'x'));
+}
+
+TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
+  TempDir tmp;
+  ASSERT_NO_FATAL_FAILURE(makeFilesOfEveryKind(tmp));
   const std::pair<std::string, std::string> cases[] = {
       {"fifo", "not a regular file"},
       {"zero", "not a regular file"},
@@ -258,11 +264,7 @@ TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
 // Files a library opens on its own are checked without being opened.
 TEST(Files, CheckedWithoutOpeningRegularFilesAndDirectories) {
   TempDir tmp;
-  ASSERT_EQ(::mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
-  fs::create_symlink("/dev/zero", tmp.Join("zero"));
-  fs::create_directory(tmp.Join("dir"));
-  WriteFile(tmp.Join("big"), std::string(101, 'x'));
-  WriteFile(tmp.Join("fits"), std::string(100, 'x'));
+  ASSERT_NO_FATAL_FAILURE(makeFilesOfEveryKind(tmp));
   fs::create_symlink(tmp.Join("fits"), tmp.Join("link"));
   struct Case {
     const char* name;
