@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/utf8.h"
+
 namespace jsonscan {
 
 namespace {
@@ -150,8 +152,8 @@ size_t scanString(std::string_view s, size_t i, repairs& fix) {
         i = std::min(i + 2, n);
       }
     } else {
-      uint32_t cp = 0;
-      size_t len = ValidUTF8Length(s, i, cp);
+      char32_t cp = 0;
+      size_t len = utf8::DecodeAt(s, i, cp);
       if (len == 0) {
         fix.replace(i, i + 1, kReplacementCharacter);
         ++i;
@@ -164,30 +166,6 @@ size_t scanString(std::string_view s, size_t i, repairs& fix) {
 }
 
 }  // namespace
-
-size_t ValidUTF8Length(std::string_view s, size_t i, uint32_t& cp) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  size_t len;
-  uint32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
 
 Scanned Scan(std::string_view s, Scope scope) {
   const bool firstValue = scope == Scope::FirstValue;

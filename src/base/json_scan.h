@@ -43,9 +43,4 @@ struct Scanned {
 
 Scanned Scan(std::string_view text, Scope scope);
 
-// Length of the valid UTF-8 sequence at s[i] (its code point in cp), or 0
-// when the bytes there do not start one: overlong forms, surrogates and
-// values past U+10FFFF count as invalid, as in every strict decoder.
-size_t ValidUTF8Length(std::string_view s, size_t i, uint32_t& cp);
-
 }  // namespace jsonscan

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json_scan.h"
+#include "base/utf8.h"
 
 namespace jsontext {
 
@@ -69,8 +70,8 @@ void appendQuoted(std::string& out, std::string_view s) {
       ++i;
       continue;
     }
-    uint32_t cp = 0;
-    size_t len = jsonscan::ValidUTF8Length(s, i, cp);
+    char32_t cp = 0;
+    size_t len = utf8::DecodeAt(s, i, cp);
     if (len == 0) {
       appendUnicodeEscape(out, 0xFFFD);
       ++i;
