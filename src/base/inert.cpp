@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/escapes.h"
 #include "base/utf8.h"
 
 namespace inert {
@@ -13,33 +14,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 bool isBidiControl(char32_t cp) {
   return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
          (cp >= 0x2066 && cp <= 0x2069);
-}
-
-// Attributes the terminal UI's colour functions use: reset, bold and the
-// foreground colours. Others (hidden, blinking, reverse) could disguise text.
-bool harmlessAttribute(int n) {
-  return n == 0 || n == 1 || (n >= 30 && n <= 37) || n == 39;
-}
-
-// The length of a colour escape at i (ESC "[" one or two attributes of one
-// or two digits, separated by ";", then "m"), or 0 when none starts there.
-size_t colourEscapeAt(std::string_view s, size_t i) {
-  if (i + 2 >= s.size() || s[i + 1] != '[') return 0;
-  size_t p = i + 2;
-  for (int attrs = 0; attrs < 2; ++attrs) {
-    size_t digits = 0;
-    int value = 0;
-    while (p < s.size() && digits < 3 && s[p] >= '0' && s[p] <= '9') {
-      value = value * 10 + (s[p] - '0');
-      ++p;
-      ++digits;
-    }
-    if (digits == 0 || digits > 2 || !harmlessAttribute(value)) return 0;
-    if (p < s.size() && s[p] == 'm') return p + 1 - i;
-    if (attrs == 1 || p >= s.size() || s[p] != ';') return 0;
-    ++p;
-  }
-  return 0;
 }
 
 void appendControl(std::string& out, unsigned char c) {
@@ -75,7 +49,7 @@ std::string Text(std::string_view text, Layout layout) {
       bool keep =
           keepLines && (b == '\n' || b == '\t' || (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n'));
       if (b == 0x1B && layout == Layout::Output) {
-        if (size_t n = colourEscapeAt(text, i)) {
+        if (size_t n = escapes::At(text, i, escapes::Set::Colours)) {
           out.append(text.substr(i, n));
           i += n;
           continue;

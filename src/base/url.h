@@ -21,6 +21,13 @@ std::string QueryEscape(std::string_view s);
 // The reverse; "+" is a blank. Fails on a malformed escape.
 base::Result<std::string> QueryUnescape(std::string_view s);
 
+// Escapes what a URL path cannot hold as it is: letters, digits, "-_.~",
+// the sub-delimiters, ":", "@" and "/" stay, every other byte is %XX.
+std::string PathEscape(std::string_view s);
+// Every well-formed %XX decoded; anything else, a malformed escape and "+"
+// included, kept as it is.
+std::string PercentDecode(std::string_view s);
+
 // "a=1&b=2&b=3": names sorted, each name and value query-escaped.
 std::string Encode(const Values& values);
 // Parses a query; pairs whose name or value does not unescape are dropped.

@@ -13,4 +13,9 @@ namespace utf8 {
 // in every strict decoder). i must be inside s.
 size_t DecodeAt(std::string_view s, size_t i, char32_t& cp);
 
+// How many bytes at the end of s begin a UTF-8 sequence that is not complete
+// yet (0 when s ends at a character boundary): what a writer that converts
+// or filters text in pieces holds back until the rest arrives.
+size_t IncompleteTail(std::string_view s);
+
 }  // namespace utf8

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/temp_names.h"
 
 #include <dirent.h>
@@ -25,18 +26,6 @@ constexpr mode_t kDirMode = 0700;
 
 base::Err fileError(std::string op, std::string path, int errnum) {
   return base::Make<FileError>(std::move(op), std::move(path), errnum);
-}
-
-std::string parentDir(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 base::Err writeAll(int fd, std::string_view content, const std::string& path) {
@@ -294,7 +283,7 @@ std::string ResolveSymlinks(const std::string& path) {
     ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
     if (n < 0) return current;
     target.resize(static_cast<size_t>(n));
-    current = (!target.empty() && target[0] == '/') ? target : parentDir(current) + "/" + target;
+    current = (!target.empty() && target[0] == '/') ? target : platform::ParentPath(current) + "/" + target;
   }
   return current;
 }
@@ -302,7 +291,7 @@ std::string ResolveSymlinks(const std::string& path) {
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
                           const Recheck& recheck) {
   std::string target = ResolveSymlinks(path);
-  std::string dir = parentDir(target);
+  std::string dir = platform::ParentPath(target);
   // A link whose end is missing is not ours to complete: the user may have
   // pointed it at a disk that is not mounted.
   if (target != path && !PathExists(target)) return fileError("open", path, ENOENT);
@@ -317,9 +306,9 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     return fileError("open", path, errno);
   }
-  removeStaleTemps(dir, baseName(target));
+  removeStaleTemps(dir, platform::BaseName(target));
   int fd = -1;
-  base::Result<std::string> temp = createTemp(dir, baseName(target), fd, path);
+  base::Result<std::string> temp = createTemp(dir, platform::BaseName(target), fd, path);
   if (!temp.ok()) return temp.error();
   const std::string& tempPath = temp.value();
 

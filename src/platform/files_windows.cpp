@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/owner_only_windows.h"
+#include "platform/paths.h"
 #include "platform/temp_names.h"
 #include "platform/wide_windows.h"
 
@@ -21,19 +22,6 @@ base::Err fileError(std::string op, std::string path, DWORD code) {
 
 bool isSeparator(char c) {
   return c == '/' || c == '\\';
-}
-
-std::string parentDir(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return ".";
-  // "C:\name" and "\name": the parent is the root itself.
-  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
-  return path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 class handle {
@@ -222,7 +210,7 @@ std::string ResolveSymlinks(const std::string& path) {
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
                           const Recheck& recheck) {
   const std::string& target = path;
-  std::string dir = parentDir(target);
+  std::string dir = platform::ParentPath(target);
   DWORD attrs = attributesOf(target);
   bool replacing = mode == WriteMode::kReplace && attrs != INVALID_FILE_ATTRIBUTES;
   if (replacing && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return base::Make<FileError>("open", path, EISDIR);
@@ -232,7 +220,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   // A file its owner made read-only is not ours to replace.
   if (replacing && (attrs & FILE_ATTRIBUTE_READONLY)) return fileError("open", path, ERROR_ACCESS_DENIED);
 
-  removeStaleTemps(dir, baseName(target));
+  removeStaleTemps(dir, platform::BaseName(target));
   // A new temporary file beside the target, owner-only from the moment it
   // exists; CREATE_NEW guarantees it is ours.
   OwnerOnly security(false);
@@ -240,7 +228,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   std::wstring temp;
   HANDLE raw = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = Widen(dir + "\\" + TempFileName(baseName(target), rng()));
+    temp = Widen(dir + "\\" + TempFileName(platform::BaseName(target), rng()));
     raw = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, security.Attributes(), CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {

@@ -22,7 +22,13 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
 }
 
 std::string ParentPath(std::string_view path) {
-  return toText(fromText(path).parent_path());
+  std::filesystem::path p = fromText(path);
+  if (!p.has_parent_path()) return ".";
+  return toText(p.parent_path());
+}
+
+std::string BaseName(std::string_view path) {
+  return toText(fromText(path).filename());
 }
 
 }  // namespace platform

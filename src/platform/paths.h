@@ -12,7 +12,11 @@ namespace platform {
 // The directory and the name joined with the system's separator.
 std::string JoinPath(std::string_view dir, std::string_view name);
 
-// The directory part of a path; empty for a bare name.
+// The directory a path names its last component in: "." for a bare name,
+// the root itself for a name in the root ("/name", "C:\\name").
 std::string ParentPath(std::string_view path);
+
+// The last component of a path; empty when the path ends in a separator.
+std::string BaseName(std::string_view path);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <streambuf>
 
+#include "base/utf8.h"
 #include "platform/process.h"
 #include "platform/wide_windows.h"
 
@@ -36,19 +37,9 @@ class consoleBuffer : public std::streambuf {
   int sync() override { return writeOut() ? 0 : -1; }
 
  private:
-  // The length of the text minus an incomplete character at its end.
-  static size_t completeLength(const char* text, size_t n) {
-    size_t back = 0;
-    while (back < n && back < 4 && (static_cast<unsigned char>(text[n - 1 - back]) & 0xC0) == 0x80) ++back;
-    if (back == n || back >= 4) return n;
-    unsigned char lead = static_cast<unsigned char>(text[n - 1 - back]);
-    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return need > back + 1 ? n - 1 - back : n;
-  }
-
   bool writeOut() {
     size_t n = static_cast<size_t>(pptr() - pbase());
-    size_t whole = completeLength(pbase(), n);
+    size_t whole = n - utf8::IncompleteTail(std::string_view(pbase(), n));
     std::wstring wide = Widen(std::string_view(pbase(), whole));
     const wchar_t* p = wide.data();
     size_t left = wide.size();

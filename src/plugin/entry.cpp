@@ -9,7 +9,6 @@
 
 #include "cli/app.h"
 #include "plugin/plugin.h"
-#include "plugin/version.h"
 #include "sdk/plugin/start.h"
 #include "sdk/terminal/ui.h"
 
@@ -51,7 +50,6 @@ int run(std::vector<std::string> args) {
 }  // namespace
 
 int Main(std::vector<std::string> args) {
-  plugin::PluginVersion() = plugin::kPluginVersion;
   int status;
   try {
     status = run(std::move(args));

@@ -2,7 +2,7 @@
 
 #include "plugin/commands/prep.h"
 #include "plugin/i18n/i18n.h"
-#include "plugin/names.h"
+#include "plugin/models/names.h"
 
 namespace metadata {
 

@@ -7,15 +7,15 @@
 #include "base/numbers.h"
 #include "base/strings.h"
 #include "cli/help.h"
-#include "plugin/commands/cliutils_settings.h"
 #include "plugin/commands/cmdhelp.h"
 #include "plugin/commands/commands.h"
 #include "plugin/commands/prep.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/metadata.h"
 #include "plugin/models/models.h"
-#include "plugin/names.h"
+#include "plugin/models/names.h"
 #include "plugin/resources/endpoint.h"
+#include "plugin/settings/settings.h"
 #include "plugin/setup_logger.h"
 #include "plugin/update_check.h"
 #include "plugin/version.h"
@@ -115,7 +115,7 @@ int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
   deps_ = std::move(deps);
   // With JSON output, standard output is for a script: the notice, which
   // comes before any command's output, goes to standard error.
-  ui.SetMessagesToErrorStream(cliutils::IsJSONOutput(ctx));
+  ui.SetMessagesToErrorStream(settings::IsJSONOutput(ctx));
   CheckPluginVersion(ctx, ui);
   ui.SetMessagesToErrorStream(false);
 

@@ -15,11 +15,12 @@
 #include "base/rfc3339.h"
 #include "base/strings.h"
 #include "platform/local_time.h"
-#include "plugin/commands/cliutils_settings.h"
 #include "plugin/i18n/i18n.h"
+#include "plugin/settings/settings.h"
 #include "plugin/version.h"
 #include "sdk/plugin/plugin_config.h"
 #include "sdk/plugin/plugin_context.h"
+#include "sdk/plugin/plugin_settings.h"
 #include "sdk/rest/client.h"
 #include "sdk/rest/request.h"
 #include "sdk/rest/shown_url.h"
@@ -88,7 +89,7 @@ int64_t elapsedSeconds(Clock::time_point then, Clock::time_point at) {
 }
 
 std::string setting(PluginContext& ctx, const std::string& key) {
-  return cliutils::GetConfigWithDefault(key, "", ctx.PluginConfig());
+  return pluginsettings::Lookup(key, "", ctx.PluginConfig());
 }
 
 // A whole decimal number with an optional sign that fits an int.
@@ -134,8 +135,8 @@ base::Result<VersionType> getVersion(std::string_view text) {
 }
 
 std::string pluginListURL(PluginContext& ctx, bool staging) {
-  std::string url = cliutils::GetConfigWithDefault(
-      "plugin-repo-url", std::string(buildsettings::PluginRepoURL()), ctx.PluginConfig());
+  std::string url = pluginsettings::Lookup("plugin-repo-url", std::string(buildsettings::PluginRepoURL()),
+                                           ctx.PluginConfig());
   if (!staging) return url;
   std::string_view prod = buildsettings::ProdRepoPrefix();
   size_t at = prod.empty() ? std::string::npos : url.find(prod);
@@ -205,9 +206,9 @@ void CheckPluginVersion(PluginContext& ctx, terminal::UI& ui, const UpdateCheckE
   try {
     // Scripts and offline machines can turn the check off: nothing is sent
     // and nothing is written then.
-    std::string enabled = cliutils::GetConfigWithDefault("update-check", "true", ctx.PluginConfig());
+    std::string enabled = pluginsettings::Lookup("update-check", "true", ctx.PluginConfig());
     if (base::ParseBool(strs::TrimSpace(enabled)) == false) return;
-    bool staging = !cliutils::IsProd(ctx);
+    bool staging = !settings::IsProd(ctx);
     VersionType own = PluginVersionType();
     VersionType latest = getLatestPluginVersion(ctx, staging, env);
     if (!lower(own, latest)) return;

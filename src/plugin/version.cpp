@@ -5,8 +5,8 @@
 
 namespace plugin {
 
-std::string& PluginVersion() {
-  static std::string v = kPluginVersion;
+const std::string& PluginVersion() {
+  static const std::string v = kPluginVersion;
   return v;
 }
 

@@ -1,4 +1,4 @@
-// The plug-in's own version text, set at the very start of the process.
+// The plug-in's own version text, fixed when the plug-in is built.
 #pragma once
 
 #include <string>
@@ -7,8 +7,8 @@
 
 namespace plugin {
 
-std::string& PluginVersion();
 inline constexpr const char* kPluginVersion = "1.0.61";
+const std::string& PluginVersion();
 
 // PluginVersion as three numbers; raises a stop when it is not a valid
 // semantic version.

@@ -5,10 +5,10 @@
 #include "base/json_text.h"
 #include "model/model.h"
 #include "plugin/commands/cliutils.h"
-#include "plugin/commands/cliutils_settings.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
 #include "plugin/resources/operations.h"
+#include "plugin/settings/settings.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/ui.h"
 #include "sdk/trace/trace.h"
@@ -114,7 +114,7 @@ base::Result<std::string> ReadKey(const cli::Context& ctx, const Deps& deps, Ser
 }
 
 bool UseJSONOutput(const Deps& deps) {
-  if (!cliutils::IsJSONOutput(*deps.context)) return false;
+  if (!settings::IsJSONOutput(*deps.context)) return false;
   deps.ui->SetMessagesToErrorStream(true);
   return true;
 }

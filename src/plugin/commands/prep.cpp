@@ -6,7 +6,7 @@
 #include "base/strings.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
-#include "plugin/names.h"
+#include "plugin/models/names.h"
 #include "sdk/terminal/colors.h"
 
 namespace prep {

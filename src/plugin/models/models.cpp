@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "plugin/commands/flag.h"
 #include "plugin/i18n/i18n.h"
+#include "plugin/models/flag.h"
 
 namespace models {
 

@@ -13,8 +13,8 @@
 #include "base/url.h"
 #include "platform/local_time.h"
 #include "platform/random.h"
-#include "plugin/commands/cliutils_settings.h"
 #include "plugin/resources/jwt.h"
+#include "plugin/settings/settings.h"
 #include "protect/retrier.h"
 #include "sdk/configuration/environment.h"
 #include "sdk/plugin/plugin_context.h"
@@ -45,44 +45,29 @@ std::string statusError(int status) {
   return fmt::format("Error response from server. Status code: {}", status);
 }
 
-// Escapes what a path segment cannot hold as it is.
-std::string escapeSegment(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += fmt::format("%{:02X}", c);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string GetScrutorAPIBaseURLPath(plugin::PluginContext& context, const std::string& host) {
   std::string fallback;
   if (!host.empty()) {
     fallback = host;
-  } else if (cliutils::IsProd(context)) {
+  } else if (settings::IsProd(context)) {
     fallback = buildsettings::ProdAPIEndpoint();
   } else {
     fallback = buildsettings::TestAPIEndpoint();
   }
-  return cliutils::GetConfigWithDefault("api-cs-endpoint", fallback, context.PluginConfig());
+  return pluginsettings::Lookup("api-cs-endpoint", fallback, context.PluginConfig());
 }
 
 std::unique_ptr<ScrutorEndpoint> GetScrutorEndpoint(plugin::PluginContext& context, const std::string& host,
                                                     EndpointDeps deps) {
   auto e = std::make_unique<ScrutorEndpoint>();
   e->PluginContext = &context;
-  e->Region = cliutils::GetRegion(context);
+  e->Region = settings::GetRegion(context);
   e->AccessToken = context.IAMToken();
   e->RefreshToken = context.IAMRefreshToken();
   e->BaseURLPath = GetScrutorAPIBaseURLPath(context, host);
-  e->APIVersion = cliutils::GetConfigWithDefault("api-version", "v2", context.PluginConfig());
+  e->APIVersion = pluginsettings::Lookup("api-version", "v2", context.PluginConfig());
   e->AccountID = context.CurrentAccount().GUID;
   e->ResourceGroup = context.CurrentResourceGroup().GUID;
   e->Locale = context.Locale();
@@ -97,7 +82,7 @@ std::string Endpoint::getBaseURL() const {
   if (APIVersion.empty()) return BaseURLPath;
   base::Result<url::URL> u = url::Parse(BaseURLPath);
   if (!u.ok()) return BaseURLPath;
-  std::string version = escapeSegment(APIVersion);
+  std::string version = url::PathEscape(APIVersion);
   u.value().Path = url::JoinPath({u.value().Path, "global", version});
   return u.value().String();
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,8 +36,5 @@ struct IAMTokenInfo {
 // The claims of a token ("Bearer <header>.<payload>.<signature>" or the bare
 // token). Anything that cannot be read yields empty claims.
 IAMTokenInfo NewIAMTokenInfo(std::string_view token);
-
-// Base64 with the URL-safe alphabet and no padding; nullopt when malformed.
-std::optional<std::string> DecodeBase64URL(std::string_view text);
 
 }  // namespace coreconfig

@@ -1,24 +1,9 @@
 #include "sdk/terminal/inert_stream.h"
 
 #include "base/inert.h"
+#include "base/utf8.h"
 
 namespace terminal {
-
-namespace {
-
-// How many bytes at the end of s begin a UTF-8 sequence that is not complete
-// yet (0 when the text ends at a character boundary).
-size_t incompleteTail(const std::string& s) {
-  for (size_t back = 1; back <= 3 && back <= s.size(); ++back) {
-    const auto b = static_cast<unsigned char>(s[s.size() - back]);
-    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    return need > back ? back : 0;
-  }
-  return 0;
-}
-
-}  // namespace
 
 InertStreamBuf::~InertStreamBuf() {
   if (!pending_.empty()) write(true);
@@ -39,7 +24,7 @@ int InertStreamBuf::sync() {
 }
 
 int InertStreamBuf::write(bool all) {
-  size_t keep = all ? 0 : incompleteTail(pending_);
+  size_t keep = all ? 0 : utf8::IncompleteTail(pending_);
   if (pending_.size() > keep) {
     std::string out =
         inert::Text(std::string_view(pending_).substr(0, pending_.size() - keep), inert::Layout::Output);

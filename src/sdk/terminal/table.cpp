@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/escapes.h"
 #include "base/inert.h"
 #include "base/strings.h"
 #include "platform/console.h"
@@ -33,38 +34,11 @@ size_t charWidth(utf8proc_int32_t cp) {
 
 }  // namespace
 
-namespace {
-
-size_t digitsAt(std::string_view s, size_t i) {
-  size_t n = 0;
-  while (i + n < s.size() && s[i + n] >= '0' && s[i + n] <= '9') ++n;
-  return n;
-}
-
-// The length of the escape that begins at i, or 0 when none does.
-size_t escapeAt(std::string_view s, size_t i) {
-  if (s[i] != '\x1b' || i + 1 >= s.size() || s[i + 1] != '[') return 0;
-  size_t p = i + 2;
-  if (size_t n = digitsAt(s, p); n > 0) {
-    if (n > 2) return 0;
-    p += n;
-    if (p < s.size() && s[p] == ';') {
-      size_t m = digitsAt(s, p + 1);
-      if (m == 0 || m > 2) return 0;
-      p += 1 + m;
-    }
-  }
-  if (p < s.size() && (s[p] == 'm' || s[p] == 'K' || s[p] == '|')) return p + 1 - i;
-  return 0;
-}
-
-}  // namespace
-
 std::string StripColorEscapes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    if (size_t n = escapeAt(text, i)) {
+    if (size_t n = escapes::At(text, i, escapes::Set::ZeroWidth)) {
       i += n;
     } else {
       out += text[i++];

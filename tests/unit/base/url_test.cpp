@@ -12,6 +12,21 @@ TEST(QueryEscape, KeepsUnreservedAndEscapesTheRest) {
   EXPECT_EQ(url::QueryEscape("\xc3\xa9\x01"), "%C3%A9%01");
 }
 
+TEST(PathEscape, KeepsWhatAPathHoldsAndEscapesTheRest) {
+  EXPECT_EQ(url::PathEscape("v2/a-b_c.d~e!$&'()*+,;=:@"), "v2/a-b_c.d~e!$&'()*+,;=:@");
+  EXPECT_EQ(url::PathEscape("a b?c#d%e\xc3\xa9\x7f"), "a%20b%3Fc%23d%25e%C3%A9%7F");
+}
+
+TEST(PercentDecode, DecodesWellFormedEscapesOnly) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"p%40ss%2fw", "p@ss/w"}, {"a+b", "a+b"}, {"100%", "100%"}, {"%4", "%4"}, {"%zz%41", "%zzA"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(url::PercentDecode(c.in), c.want) << c.in;
+}
+
 TEST(ParseQuery, DecodesAndDropsMalformedPairs) {
   url::Values v = url::ParseQuery("b=1&a=x+y&b=2&bad=%zz&semi=1;2&&empty=&novalue");
   url::Values want = {{"a", {"x y"}}, {"b", {"1", "2"}}, {"empty", {""}}, {"novalue", {""}}};
@@ -100,6 +115,17 @@ TEST(Base64, StandardAlphabetWithPadding) {
                         {"nimbra:nimbra", "bmltYnJhOm5pbWJyYQ=="},
                         {"\xff\xfe", "//4="}};
   for (const auto& c : cases) EXPECT_EQ(base64::StdEncode(c.in), c.out) << c.in;
+}
+
+TEST(Base64, URLAlphabetRoundTripsWithoutFill) {
+  for (std::string data : {"", "f", "fo", "foo", "\xff\xfe\xfd\xfc"}) {
+    EXPECT_EQ(base64::URLDecode(base64::URLEncode(data)), data);
+  }
+  EXPECT_EQ(base64::URLDecode("_-8"), "\xff\xef");
+  EXPECT_EQ(base64::URLDecode("Zg=="), std::nullopt);   // fill is the caller's to strip
+  EXPECT_EQ(base64::URLDecode("Zm9v/"), std::nullopt);  // "/" is not in the alphabet, and 5 chars
+  EXPECT_EQ(base64::URLDecode("Z"), std::nullopt);      // no encoding is one character long
+  EXPECT_EQ(base64::URLDecode("ab+c"), std::nullopt);
 }
 
 }  // namespace

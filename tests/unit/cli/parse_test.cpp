@@ -11,7 +11,7 @@ std::vector<cli::FlagPtr> flags() {
           std::make_shared<cli::StringFlag>("new-instance", "")};
 }
 
-struct Case {
+struct ParseCase {
   const char* name;
   std::vector<std::string> args;
   std::map<std::string, std::string, std::less<>> values;
@@ -19,7 +19,7 @@ struct Case {
 };
 
 TEST(ParseFlags, AcceptsTheUsualSpellings) {
-  const Case cases[] = {
+  const ParseCase cases[] = {
       {"double dash, separate value", {"--cluster", "c1"}, {{"cluster", "c1"}}, {}},
       {"single dash is the same flag", {"-cluster", "c1"}, {{"cluster", "c1"}}, {}},
       {"value after =", {"--cluster=c1"}, {{"cluster", "c1"}}, {}},
@@ -38,7 +38,7 @@ TEST(ParseFlags, AcceptsTheUsualSpellings) {
       {"-- ends the flags", {"--cluster", "c", "--", "--force", "-x"}, {{"cluster", "c"}}, {"--force", "-x"}},
       {"a lone dash is an argument", {"-"}, {}, {"-"}},
   };
-  for (const Case& c : cases) {
+  for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = cli::ParseFlags(flags(), c.args);
     ASSERT_TRUE(r.ok()) << r.error().Message();

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/paths.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -43,6 +44,21 @@ std::vector<std::string> entries(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+TEST(Paths, ParentAndLastComponent) {
+  struct Case {
+    const char* path;
+    const char* parent;
+    const char* base;
+  } cases[] = {
+      {"dir/name", "dir", "name"}, {"name", ".", "name"}, {"/name", "/", "name"},
+      {"/a/b/c", "/a/b", "c"},     {"a/b/", "a/b", ""},   {"./x", ".", "x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::ParentPath(c.path), c.parent) << c.path;
+    EXPECT_EQ(platform::BaseName(c.path), c.base) << c.path;
+  }
 }
 
 TEST(Files, CreatedFilesAndDirectoriesAreOwnerOnlyWhateverTheUmask) {

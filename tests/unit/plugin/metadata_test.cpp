@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plugin/commands/commands.h"
-#include "plugin/commands/flag.h"
+#include "plugin/models/flag.h"
 #include "plugin/plugin.h"
 
 namespace {

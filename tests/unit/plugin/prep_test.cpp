@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "plugin/commands/flag.h"
+#include "plugin/models/flag.h"
 #include "sdk/terminal/colors.h"
 #include "support/fake_context.h"
 

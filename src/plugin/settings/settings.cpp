@@ -1,4 +1,4 @@
-#include "plugin/commands/cliutils_settings.h"
+#include "plugin/settings/settings.h"
 
 #include "base/build_settings.h"
 #include "base/strings.h"
@@ -6,23 +6,19 @@
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/plugin/plugin_settings.h"
 
-namespace cliutils {
+namespace settings {
 
 std::string ConfigToEnvVar(std::string_view name) {
   return pluginsettings::EnvName(name);
 }
 
-std::string GetConfigWithDefault(const std::string& name, const std::string& fallback,
-                                 pluginconfig::PluginConfig& config) {
-  return pluginsettings::Lookup(name, fallback, config);
-}
-
 std::string GetRegion(plugin::PluginContext& context) {
-  return GetConfigWithDefault("region", context.CurrentRegion().Name, context.PluginConfig());
+  return pluginsettings::Lookup("region", context.CurrentRegion().Name, context.PluginConfig());
 }
 
 bool IsJSONOutput(plugin::PluginContext& context) {
-  return strs::ToLower(strs::TrimSpace(GetConfigWithDefault("output", "", context.PluginConfig()))) == "json";
+  return strs::ToLower(strs::TrimSpace(pluginsettings::Lookup("output", "", context.PluginConfig()))) ==
+         "json";
 }
 
 bool IsProd(plugin::PluginContext& context) {
@@ -37,4 +33,4 @@ int64_t GetResourceTimeout() {
   return pluginsettings::ResourceTimeoutSeconds();
 }
 
-}  // namespace cliutils
+}  // namespace settings

@@ -1,5 +1,7 @@
-// Settings lookups for the commands: a plug-in setting comes from its CKX_
-// environment variable, else the plug-in's settings file, else a default.
+// The settings the plug-in's own layers ask about the run: the region, the
+// output format, whether the API is production's, and the request time-out.
+// Each setting comes from its CKX_ environment variable, else the plug-in's
+// settings file, else a default (pluginsettings::Lookup).
 #pragma once
 
 #include <cstdint>
@@ -9,19 +11,11 @@
 namespace plugin {
 class PluginContext;
 }
-namespace pluginconfig {
-class PluginConfig;
-}
 
-namespace cliutils {
+namespace settings {
 
 // "CKX_" and the name upper-cased with "-" as "_": region -> CKX_REGION.
 std::string ConfigToEnvVar(std::string_view name);
-
-// The environment variable of the setting when it is set (even to the empty
-// text), else the stored setting as text, else the default.
-std::string GetConfigWithDefault(const std::string& name, const std::string& fallback,
-                                 pluginconfig::PluginConfig& config);
 
 // The setting "region", defaulting to the name of the targeted region.
 std::string GetRegion(plugin::PluginContext& context);
@@ -38,4 +32,4 @@ bool IsProd(plugin::PluginContext& context);
 // when it is unset, empty or not an integer.
 int64_t GetResourceTimeout();
 
-}  // namespace cliutils
+}  // namespace settings
