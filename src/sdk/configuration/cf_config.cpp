@@ -1,5 +1,6 @@
 #include "sdk/configuration/cf_config.h"
 
+#include "base/json_read.h"
 #include "sdk/configuration/iam_token_info.h"
 #include "sdk/configuration/record_store.h"
 
@@ -44,43 +45,27 @@ ordered_json encode(const cfData& d) {
   return j;
 }
 
-void takeString(const json& obj, const char* key, std::string& out, bool& bad) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return;
-  if (it->is_string()) {
-    out = it->get<std::string>();
-  } else {
-    bad = true;
-  }
-}
-
 // A file of another version is kept as it is but contributes no values.
 base::Err decode(const json& obj, cfData& d) {
-  auto version = obj.find("ConfigVersion");
-  if (version == obj.end() || !version->is_number_integer()) return {};
-  d.ConfigVersion = version->get<int64_t>();
+  jsonread::Fields version(obj, "the CF configuration");
+  int64_t configVersion = 0;
+  if (!version.Int64("ConfigVersion", configVersion)) return {};
+  d.ConfigVersion = configVersion;
   if (d.ConfigVersion != kConfigVersion) return {};
-  bool bad = false;
-  takeString(obj, "Target", d.Target, bad);
-  takeString(obj, "APIVersion", d.APIVersion, bad);
-  takeString(obj, "AuthorizationEndpoint", d.AuthorizationEndpoint, bad);
-  takeString(obj, "DopplerEndPoint", d.DopplerEndPoint, bad);
-  takeString(obj, "UaaEndpoint", d.UaaEndpoint, bad);
-  takeString(obj, "RoutingAPIEndpoint", d.RoutingAPIEndpoint, bad);
-  takeString(obj, "AccessToken", d.AccessToken, bad);
-  takeString(obj, "RefreshToken", d.RefreshToken, bad);
-  takeString(obj, "Trace", d.Trace, bad);
-  takeString(obj, "ColorEnabled", d.ColorEnabled, bad);
-  takeString(obj, "Locale", d.Locale, bad);
-  auto ssl = obj.find("SSLDisabled");
-  if (ssl != obj.end() && !ssl->is_null()) {
-    if (ssl->is_boolean()) {
-      d.SSLDisabled = ssl->get<bool>();
-    } else {
-      bad = true;
-    }
-  }
-  return bad ? base::NewError("values of the wrong type") : base::Err();
+  jsonread::Fields f(obj, "the CF configuration", {.collectAll = true});
+  f.Text("Target", d.Target);
+  f.Text("APIVersion", d.APIVersion);
+  f.Text("AuthorizationEndpoint", d.AuthorizationEndpoint);
+  f.Text("DopplerEndPoint", d.DopplerEndPoint);
+  f.Text("UaaEndpoint", d.UaaEndpoint);
+  f.Text("RoutingAPIEndpoint", d.RoutingAPIEndpoint);
+  f.Text("AccessToken", d.AccessToken);
+  f.Text("RefreshToken", d.RefreshToken);
+  f.Text("Trace", d.Trace);
+  f.Text("ColorEnabled", d.ColorEnabled);
+  f.Text("Locale", d.Locale);
+  f.Bool("SSLDisabled", d.SSLDisabled);
+  return f.Error();
 }
 
 class cfConfig : public ReadWriter {

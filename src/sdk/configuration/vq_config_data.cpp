@@ -1,6 +1,6 @@
 #include "sdk/configuration/vq_config_data.h"
 
-#include <fmt/format.h>
+#include "base/json_read.h"
 
 namespace coreconfig {
 
@@ -11,90 +11,6 @@ using nlohmann::ordered_json;
 
 // The zero time as the host writes it.
 constexpr const char* kZeroTime = "0001-01-01T00:00:00Z";
-
-// Collects the names of members that had the wrong type; decoding goes on.
-class decoder {
- public:
-  void Field(const json& obj, const char* key, std::string& out) {
-    take(obj, key, [&](const json& v) { return v.is_string() ? (out = v.get<std::string>(), true) : false; });
-  }
-  void Field(const json& obj, const char* key, bool& out) {
-    take(obj, key, [&](const json& v) { return v.is_boolean() ? (out = v.get<bool>(), true) : false; });
-  }
-  void Field(const json& obj, const char* key, int64_t& out) {
-    take(obj, key, [&](const json& v) {
-      if (v.is_number_unsigned()) {
-        if (v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
-        out = static_cast<int64_t>(v.get<uint64_t>());
-        return true;
-      }
-      // -0 is read as a floating-point zero, to keep its sign elsewhere.
-      if (v.is_number_float() && v.get<double>() == 0) {
-        out = 0;
-        return true;
-      }
-      return v.is_number_integer() ? (out = v.get<int64_t>(), true) : false;
-    });
-  }
-  void Field(const json& obj, const char* key, Account& out) {
-    take(obj, key, [&](const json& v) {
-      if (!v.is_object()) return false;
-      Field(v, "GUID", out.GUID);
-      Field(v, "Name", out.Name);
-      Field(v, "Owner", out.Owner);
-      return true;
-    });
-  }
-  void Field(const json& obj, const char* key, ResourceGroup& out) {
-    take(obj, key, [&](const json& v) {
-      if (!v.is_object()) return false;
-      Field(v, "GUID", out.GUID);
-      Field(v, "Name", out.Name);
-      Field(v, "State", out.State);
-      Field(v, "Default", out.Default);
-      Field(v, "QuotaID", out.QuotaID);
-      return true;
-    });
-  }
-  void Field(const json& obj, const char* key, std::vector<PluginRepo>& out) {
-    take(obj, key, [&](const json& v) {
-      if (!v.is_array()) return false;
-      std::vector<PluginRepo> repos;
-      for (const json& item : v) {
-        PluginRepo repo;
-        if (!item.is_null() && !item.is_object()) {
-          bad_.push_back(std::string(key) + "[]");
-          continue;
-        }
-        if (item.is_object()) {
-          Field(item, "Name", repo.Name);
-          Field(item, "URL", repo.URL);
-        }
-        repos.push_back(std::move(repo));
-      }
-      out = std::move(repos);
-      return true;
-    });
-  }
-
-  base::Err Error() const {
-    if (bad_.empty()) return {};
-    std::string names;
-    for (const auto& n : bad_) names += (names.empty() ? "" : ", ") + n;
-    return base::NewError(fmt::format("values of the wrong type: {}", names));
-  }
-
- private:
-  template <class F>
-  void take(const json& obj, const char* key, F&& assign) {
-    auto it = obj.find(key);
-    // null leaves the field as it is, like an absent member.
-    if (it == obj.end() || it->is_null()) return;
-    if (!assign(*it)) bad_.emplace_back(key);
-  }
-
-  std::vector<std::string> bad_;
-};
 
 }  // namespace
 
@@ -149,35 +65,54 @@ ordered_json ToJSON(const VQConfigData& d) {
 
 base::Err FromJSON(const json& obj, VQConfigData& d) {
   if (!obj.is_object()) return base::NewError("not a JSON object");
-  decoder dec;
-  dec.Field(obj, "APIEndpoint", d.APIEndpoint);
-  dec.Field(obj, "ConsoleEndpoint", d.ConsoleEndpoint);
-  dec.Field(obj, "CloudType", d.CloudType);
-  dec.Field(obj, "CloudName", d.CloudName);
-  dec.Field(obj, "Region", d.Region);
-  dec.Field(obj, "RegionID", d.RegionID);
-  dec.Field(obj, "IAMEndpoint", d.IAMEndpoint);
-  dec.Field(obj, "IAMToken", d.IAMToken);
-  dec.Field(obj, "IAMRefreshToken", d.IAMRefreshToken);
-  dec.Field(obj, "Account", d.Account);
-  dec.Field(obj, "ResourceGroup", d.ResourceGroup);
-  dec.Field(obj, "LoginAt", d.LoginAt);
-  dec.Field(obj, "DORVTargeted", d.DORVTargeted);
-  dec.Field(obj, "DORVEnvID", d.DORVEnvID);
-  dec.Field(obj, "PluginRepos", d.PluginRepos);
-  dec.Field(obj, "SSLDisabled", d.SSLDisabled);
-  dec.Field(obj, "Locale", d.Locale);
-  dec.Field(obj, "Trace", d.Trace);
-  dec.Field(obj, "ColorEnabled", d.ColorEnabled);
-  dec.Field(obj, "HTTPTimeout", d.HTTPTimeout);
-  dec.Field(obj, "CLIInfoEndpoint", d.CLIInfoEndpoint);
-  dec.Field(obj, "CheckCLIVersionDisabled", d.CheckCLIVersionDisabled);
-  dec.Field(obj, "UsageStatsDisabled", d.UsageStatsDisabled);
-  dec.Field(obj, "SDKVersion", d.SDKVersion);
-  dec.Field(obj, "UpdateCheckInterval", d.UpdateCheckInterval);
-  dec.Field(obj, "UpdateRetryCheckInterval", d.UpdateRetryCheckInterval);
-  dec.Field(obj, "UpdateNotificationInterval", d.UpdateNotificationInterval);
-  return dec.Error();
+  // Every member of the wrong type is named; the others are still read.
+  jsonread::Fields f(obj, "the host configuration", {.collectAll = true, .zeroFractionIsZero = true});
+  f.Text("APIEndpoint", d.APIEndpoint);
+  f.Text("ConsoleEndpoint", d.ConsoleEndpoint);
+  f.Text("CloudType", d.CloudType);
+  f.Text("CloudName", d.CloudName);
+  f.Text("Region", d.Region);
+  f.Text("RegionID", d.RegionID);
+  f.Text("IAMEndpoint", d.IAMEndpoint);
+  f.Text("IAMToken", d.IAMToken);
+  f.Text("IAMRefreshToken", d.IAMRefreshToken);
+  f.Record("Account", [&d](jsonread::Fields& account) {
+    account.Text("GUID", d.Account.GUID);
+    account.Text("Name", d.Account.Name);
+    account.Text("Owner", d.Account.Owner);
+  });
+  f.Record("ResourceGroup", [&d](jsonread::Fields& group) {
+    group.Text("GUID", d.ResourceGroup.GUID);
+    group.Text("Name", d.ResourceGroup.Name);
+    group.Text("State", d.ResourceGroup.State);
+    group.Bool("Default", d.ResourceGroup.Default);
+    group.Text("QuotaID", d.ResourceGroup.QuotaID);
+  });
+  f.Text("LoginAt", d.LoginAt);
+  f.Bool("DORVTargeted", d.DORVTargeted);
+  f.Text("DORVEnvID", d.DORVEnvID);
+  std::vector<PluginRepo> repos;
+  if (f.Records("PluginRepos", [&repos](jsonread::Fields& item) {
+        PluginRepo repo;
+        item.Text("Name", repo.Name);
+        item.Text("URL", repo.URL);
+        repos.push_back(std::move(repo));
+      })) {
+    d.PluginRepos = std::move(repos);
+  }
+  f.Bool("SSLDisabled", d.SSLDisabled);
+  f.Text("Locale", d.Locale);
+  f.Text("Trace", d.Trace);
+  f.Text("ColorEnabled", d.ColorEnabled);
+  f.Int64("HTTPTimeout", d.HTTPTimeout);
+  f.Text("CLIInfoEndpoint", d.CLIInfoEndpoint);
+  f.Bool("CheckCLIVersionDisabled", d.CheckCLIVersionDisabled);
+  f.Bool("UsageStatsDisabled", d.UsageStatsDisabled);
+  f.Text("SDKVersion", d.SDKVersion);
+  f.Int64("UpdateCheckInterval", d.UpdateCheckInterval);
+  f.Int64("UpdateRetryCheckInterval", d.UpdateRetryCheckInterval);
+  f.Int64("UpdateNotificationInterval", d.UpdateNotificationInterval);
+  return f.Error();
 }
 
 }  // namespace coreconfig

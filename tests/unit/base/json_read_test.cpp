@@ -76,4 +76,48 @@ TEST(JSONRead, AWrongTypeIsTheRecordsErrorAndTheRestIsStillRead) {
   EXPECT_EQ(read(json::parse("7"), r).Message(), "cannot read JSON number as a record");
 }
 
+TEST(JSONRead, CollectingRulesNameEveryWrongTypeAndTakeASignedOrFractionalZero) {
+  // The host's files: every member of the wrong type is named, a zero
+  // written as 0.0 or -0 is an integer zero, and arrays of records keep their
+  // null items as empty records.
+  struct Case {
+    const char* text;
+    const char* error;  // "" for none
+    int64_t number;     // -1: left as it was
+    const char* names;  // the names of the array's records
+  };
+  const Case cases[] = {
+      {R"({"number":-0,"list":[{"name":"a"},null,{"name":"b"}]})", "", 0, "a,,b,"},
+      {R"({"number":0.0})", "", 0, ""},
+      {R"({"number":0.5,"flag":"x","inner":{"text":1}})", "values of the wrong type: flag, number, text", -1,
+       ""},
+      {R"({"list":[5,{"name":"a"},"b"]})", "values of the wrong type: list[], list[]", -1, "a,"},
+      {R"({"list":{"name":"a"}})", "values of the wrong type: list", -1, ""},
+  };
+  for (const auto& c : cases) {
+    json j = json::parse(c.text);
+    jsonread::Fields f(j, "a record", {.collectAll = true, .zeroFractionIsZero = true});
+    bool flag = false;
+    int64_t number = -1;
+    std::string text;
+    std::string names;
+    f.Bool("flag", flag);
+    f.Int64("number", number);
+    f.Record("inner", [&text](jsonread::Fields& inner) { inner.Text("text", text); });
+    f.Records("list", [&names](jsonread::Fields& item) {
+      std::string name;
+      item.Text("name", name);
+      names += name + ",";
+    });
+    EXPECT_EQ(f.Error() ? f.Error().Message() : "", c.error) << c.text;
+    EXPECT_EQ(number, c.number) << c.text;
+    EXPECT_EQ(names, c.names) << c.text;
+  }
+  // Without the rules a zero with a fraction is a number of the wrong type.
+  json j = json::parse(R"({"number":0.0})");
+  jsonread::Fields strict(j, "a record");
+  int64_t number = -1;
+  EXPECT_FALSE(strict.Int64("number", number));
+}
+
 }  // namespace
