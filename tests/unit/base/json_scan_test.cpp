@@ -80,6 +80,12 @@ TEST(JSONScan, RepairsOnlyWhatNeedsIt) {
       {"several repairs", R"({"a":"\ud800","b":1e400,"c":-0,"d":"\udc00"})", Scope::WholeText,
        R"({"a":"\ufffd","b":null,"c":-0.0,"d":"\ufffd"})"},
       {"a reply's -0 stays an integer", R"({"c":-0,"b":1e400})", Scope::FirstValue, R"({"c":-0,"b":null})"},
+      // Too large or too small is decided by the value's magnitude, not by
+      // its digits before the point.
+      {"too large, digits after the point", R"([0.5e309,-0.9e309,0.00001e400,1e400,-2E+999,12.5e308])",
+       Scope::WholeText, R"([null,null,null,null,null,null])"},
+      {"too small reads as zero", R"([1e-400,0.5e-330,-1e-400,123e-400,0.0e999,1.5e308])", Scope::WholeText,
+       R"([1e-400,0.5e-330,-1e-400,123e-400,0.0e999,1.5e308])"},
       {"only the first value", "{\"a\":1} {\"b\":\"\xff\"}", Scope::FirstValue, R"({"a":1})"},
       {"only the first value, repaired", "[\"\xff\"] \xff", Scope::FirstValue, "[\"\xEF\xBF\xBD\"]"},
       {"a string alone", "\"x\" [[[", Scope::FirstValue, "\"x\""},
