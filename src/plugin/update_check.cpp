@@ -61,7 +61,7 @@ base::Err decodeVersionList(const nlohmann::json& j, std::vector<listedVersion>&
 
 // The list as the trace shows it; each text from the reply inert and on
 // the one line.
-std::string readable(const std::vector<listedVersion>& list) {
+std::string versionsAsTraced(const std::vector<listedVersion>& list) {
   std::string out = "[";
   for (size_t i = 0; i < list.size(); ++i) {
     if (i) out += ' ';
@@ -122,7 +122,7 @@ std::optional<std::pair<std::string, VersionType>> askRepository(const std::stri
                                }));
   if (err) return std::nullopt;
   if (!trace::TraceLogger().Discards())
-    trace::TraceLogger().Printf("located sv versions: %s", readable(list));
+    trace::TraceLogger().Printf("located sv versions: %s", versionsAsTraced(list));
   if (list.empty()) return std::nullopt;
   base::Result<VersionType> v = getVersion(list.back().version);
   if (!v.ok()) return std::nullopt;

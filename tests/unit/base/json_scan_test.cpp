@@ -11,7 +11,7 @@ std::string nested(int depth, const std::string& inside = "") {
 }
 
 // The text read: the repaired copy, or the original up to the end.
-std::string read(const std::string& text, Scope scope) {
+std::string scanned(const std::string& text, Scope scope) {
   jsonscan::Scanned s = jsonscan::Scan(text, scope);
   if (s.tooDeep) return "too deep";
   return s.repaired ? *s.repaired : text.substr(0, s.end);
@@ -93,7 +93,7 @@ TEST(JSONScan, RepairsOnlyWhatNeedsIt) {
       {"text that is not JSON is left to the parser", "<html>\xff</html>", Scope::WholeText,
        "<html>\xff</html>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read(c.text, c.scope), c.read) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(scanned(c.text, c.scope), c.read) << c.name;
 }
 
 // One pass over the text, whatever it holds: long runs of what a scanner
@@ -101,12 +101,12 @@ TEST(JSONScan, RepairsOnlyWhatNeedsIt) {
 TEST(JSONScan, HostileTextsEndInOnePass) {
   const size_t n = size_t{4} << 20;
   EXPECT_TRUE(jsonscan::Scan(std::string(n, '['), Scope::WholeText).tooDeep);
-  EXPECT_EQ(read("\"" + std::string(n, '\\') + "\"", Scope::WholeText).size(), n + 2);
-  std::string invalid = read("\"" + std::string(n, '\xff') + "\"", Scope::WholeText);
+  EXPECT_EQ(scanned("\"" + std::string(n, '\\') + "\"", Scope::WholeText).size(), n + 2);
+  std::string invalid = scanned("\"" + std::string(n, '\xff') + "\"", Scope::WholeText);
   EXPECT_EQ(invalid.size(), 3 * n + 2);
   std::string surrogates;
   for (size_t i = 0; i < n / 6; ++i) surrogates += "\\ud800";
-  EXPECT_EQ(read("[\"" + surrogates + "\"]", Scope::WholeText).size(), surrogates.size() + 4);
+  EXPECT_EQ(scanned("[\"" + surrogates + "\"]", Scope::WholeText).size(), surrogates.size() + 4);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using plugin::VersionType;
 constexpr sys_seconds kNow = sys_days(2024y / March / 1) + 12h;
 
 // A context whose settings live in a temporary directory.
-class Context : public testsupport::FakeContext {
+class SettingsContext : public testsupport::FakeContext {
  public:
   std::string endpoint;
   std::string APIEndpoint() override { return endpoint; }
@@ -29,7 +29,7 @@ class Context : public testsupport::FakeContext {
   pluginconfig::pluginConfig config{dir.Join("config.json")};
 };
 
-std::string stored(Context& ctx, const std::string& key) {
+std::string stored(SettingsContext& ctx, const std::string& key) {
   std::optional<nlohmann::json> v = ctx.config.Get(key);
   return v && v->is_string() ? v->get<std::string>() : (v ? "<" + v->dump() + ">" : "<absent>");
 }
@@ -99,7 +99,7 @@ TEST(PluginListURL, StagingReplacesTheFirstProductionPrefix) {
        stage + "/vq/list/scrutor-service?mirror=" + prod},
   };
   for (const Case& c : cases) {
-    Context ctx;
+    SettingsContext ctx;
     if (c.setting) {
       ASSERT_FALSE(ctx.config.Set("plugin-repo-url", *c.setting));
     }
@@ -131,7 +131,7 @@ TEST_F(LatestVersion, RepositoryRepliesThatTellNothingLeaveTheCacheAlone) {
   for (const Case& c : cases) {
     auto transport = std::make_shared<testsupport::FakeTransport>();
     transport->Reply("GET", url, c.status, c.body);
-    Context ctx;
+    SettingsContext ctx;
     ASSERT_FALSE(ctx.config.Set("latest-prod-version-informed", ago(60s)));
     VersionType got = plugin::getLatestPluginVersion(ctx, false, env(transport));
     EXPECT_TRUE(got == VersionType{}) << c.name;
@@ -141,7 +141,7 @@ TEST_F(LatestVersion, RepositoryRepliesThatTellNothingLeaveTheCacheAlone) {
   }
   auto failing = std::make_shared<testsupport::FakeTransport>();
   failing->Fail("GET", url, base::NewError("connection refused"));
-  Context ctx;
+  SettingsContext ctx;
   EXPECT_TRUE(plugin::getLatestPluginVersion(ctx, false, env(failing)) == VersionType{});
   EXPECT_EQ(stored(ctx, kKeys[0]), "<absent>");
 }
@@ -152,7 +152,7 @@ TEST_F(LatestVersion, RepositoryAnswerIsCachedWithTheCheckTimeAndAnEmptyInformed
   transport->Reply("GET", url, 200,
                    R"([{"version":"1.0.60","updated":"2024-01-01T00:00:00Z"},)"
                    R"({"version":"1.0.62-rc","updated":"2024-02-01T00:00:00Z"}])");
-  Context ctx;
+  SettingsContext ctx;
   ASSERT_FALSE(ctx.config.Set("latest-prod-version-informed", ago(60s)));
   VersionType got = plugin::getLatestPluginVersion(ctx, false, env(transport));
   EXPECT_TRUE(got == (VersionType{1, 0, 0})) << got.String();
@@ -209,7 +209,7 @@ TEST_F(LatestVersion, CacheAgeDecidesBetweenCacheAndRepository) {
     out.str("");
     auto transport = std::make_shared<testsupport::FakeTransport>();
     if (!c.cached) transport->Reply("GET", url, 200, R"([{"version":"1.0.70"}])");
-    Context ctx;
+    SettingsContext ctx;
     ASSERT_FALSE(ctx.config.Set("latest-stage-version", "1.0.62"));
     ASSERT_FALSE(ctx.config.Set("latest-stage-version-checked", c.checked));
     VersionType got = plugin::getLatestPluginVersion(ctx, true, env(transport));
@@ -234,7 +234,7 @@ TEST_F(LatestVersion, TracedSettingsAndRepliesAreInert) {
   transport->Reply(
       "GET", url, 200,
       "[{\"version\":\"1.0.62\",\"updated\":\"\\u001b[31mred\\u200b\\nlatest prod version is 9.9.9\"}]");
-  Context ctx;
+  SettingsContext ctx;
   ASSERT_FALSE(ctx.config.Set("latest-prod-version", "1.0.6\x1b[32m"));
   ASSERT_FALSE(ctx.config.Set("latest-prod-version-checked", "\x1b[1myesterday\xe2\x80\xa8"));
   VersionType got = plugin::getLatestPluginVersion(ctx, false, env(transport));
@@ -248,7 +248,7 @@ TEST_F(LatestVersion, TracedSettingsAndRepliesAreInert) {
 }
 
 TEST_F(LatestVersion, MessageIsRecordedAndThenQuietForSixHours) {
-  Context ctx;
+  SettingsContext ctx;
   system_clock::time_point now = kNow;
   plugin::UpdateCheckEnv clock{[&now] { return now; }, nullptr};
 
