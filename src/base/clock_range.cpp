@@ -51,10 +51,15 @@ int64_t WholeSecondsBetween(Time from, Time to) {
   // difference can overflow, where the difference of the two nanosecond
   // counts can.
   static_assert(std::is_same_v<Time::duration, nanoseconds>);
-  const auto [a, fa] = split(to);
   const auto [b, fb] = split(from);
-  const int64_t whole = a - b;
-  const int64_t part = fa - fb;
+  return WholeSecondsSince(b, nanoseconds(fb), to);
+}
+
+int64_t WholeSecondsSince(int64_t seconds, nanoseconds fraction, Time to) {
+  const auto [a, fa] = split(to);
+  int64_t whole = 0;
+  if (__builtin_sub_overflow(a, seconds, &whole)) return seconds > 0 ? INT64_MIN : INT64_MAX;
+  const int64_t part = fa - fraction.count();
   if (whole > 0 && part < 0) return whole - 1;
   if (whole < 0 && part > 0) return whole + 1;
   return whole;

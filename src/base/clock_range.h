@@ -19,4 +19,9 @@ Time FromSeconds(int64_t seconds, std::chrono::nanoseconds fraction = std::chron
 // negative when `to` is earlier. Exact for any two times of the clock.
 int64_t WholeSecondsBetween(Time from, Time to);
 
+// The same from the moment that lies seconds plus fraction (0 to 1 s) after
+// the epoch, which may lie beyond the clock's range: exact for every year a
+// time text can write, held at the limits of 64 bits beyond that.
+int64_t WholeSecondsSince(int64_t seconds, std::chrono::nanoseconds fraction, Time to);
+
 }  // namespace clockrange

@@ -28,8 +28,10 @@ class TextError : public Error {
   std::string text_;
 };
 
-// Handle to an error; empty means success.
-class Err {
+// Handle to an error; empty means success. A returned error is looked at or
+// passed on, never dropped without a word: one dropped on purpose is cast to
+// void where it is dropped, with the reason.
+class [[nodiscard]] Err {
  public:
   Err() = default;
   Err(std::shared_ptr<const Error> e) : e_(std::move(e)) {}  // NOLINT: implicit on purpose
@@ -62,7 +64,7 @@ Err Make(A&&... args) {
 // holds an error that says so. Asking an error result for its value throws
 // std::logic_error (a programming error, not a condition to handle).
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
   Result(Err err) : err_(std::move(err)) {       // NOLINT: implicit on purpose

@@ -16,6 +16,29 @@ bool isBidiControl(char32_t cp) {
          (cp >= 0x2066 && cp <= 0x2069);
 }
 
+// Format characters that show nothing, so that "prod" with one of them
+// looks exactly like "prod", and the line and paragraph separators. The
+// zero-width non-joiner and joiner (U+200C, U+200D) stay: emoji sequences
+// and several scripts need them, as they need the variation selectors.
+bool isInvisibleFormat(char32_t cp) {
+  return cp == 0x180E || cp == 0x200B || (cp >= 0x2028 && cp <= 0x2029) || (cp >= 0x2060 && cp <= 0x2064) ||
+         (cp >= 0x206A && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) ||
+         (cp >= 0x1BCA0 && cp <= 0x1BCA3) || (cp >= 0x1D173 && cp <= 0x1D17A) ||
+         (cp >= 0xE0000 && cp <= 0xE007F);
+}
+
+// \uNNNN, as a JSON string writes the character: a character beyond
+// U+FFFF as its two surrogates.
+void appendEscape(std::string& out, char32_t cp) {
+  if (cp > 0xFFFF) {
+    const char32_t v = cp - 0x10000;
+    out += fmt::format("\\u{:04x}\\u{:04x}", static_cast<unsigned>(0xD800 + (v >> 10)),
+                       static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+    return;
+  }
+  out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+}
+
 void appendControl(std::string& out, unsigned char c) {
   switch (c) {
     case '\n':
@@ -68,8 +91,8 @@ std::string Text(std::string_view text, Layout layout) {
     if (n == 0) {
       out += kReplacement;
       ++i;
-    } else if (cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || isBidiControl(cp)) {
-      out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+    } else if (cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || isBidiControl(cp) || isInvisibleFormat(cp)) {
+      appendEscape(out, cp);
       i += n;
     } else {
       out.append(text.substr(i, n));

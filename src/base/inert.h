@@ -1,9 +1,9 @@
 // Text from outside (replies, files, the environment, arguments) made inert
 // for a terminal or the trace: a terminal acts on control characters and
 // reorders text around bidirectional controls, so a reply could otherwise
-// write the clipboard, disguise a link, clear the screen, overwrite a line or
-// reverse it. Every such character becomes a visible escape; ordinary text in
-// any script, wide characters included, is left as it is.
+// write the clipboard, disguise a link, clear the screen, overwrite a line,
+// reverse it or hide a character inside a name. Every such character becomes a visible escape; ordinary text
+// in any script, wide characters included, is left as it is.
 #pragma once
 
 #include <cstddef>
@@ -26,12 +26,14 @@ enum class Layout {
   Output,
 };
 
-// The text with every C0 control, DEL, C1 control and bidirectional control
-// that the layout does not keep replaced: C0 controls by \xNN (\n, \t, \r for
-// those three), DEL, C1 and bidirectional controls by \uNNNN, which is also
-// how a JSON string writes the same character, so JSON text stays the same
-// JSON. A byte that is not part of valid UTF-8 becomes U+FFFD. Applying it
-// twice changes nothing more.
+// The text with every C0 control, DEL, C1 control, bidirectional control
+// and invisible format character (U+200B, U+2060, U+FEFF, U+2028, U+2029,
+// the tag characters and their kind; not U+200C and U+200D) that the layout
+// does not keep replaced: C0 controls by \xNN (\n, \t, \r for those three),
+// the others by \uNNNN (two such escapes, the surrogates, beyond U+FFFF),
+// which is also how a JSON string writes the same character, so JSON text
+// stays the same JSON. A byte that is not part of valid UTF-8 becomes U+FFFD.
+// Applying it twice changes nothing more.
 std::string Text(std::string_view text, Layout layout);
 
 // One value from outside, for a table cell or a sentence.

@@ -73,15 +73,18 @@ unsigned char at(std::string_view s, size_t i) {
   return static_cast<unsigned char>(s[i]);
 }
 
-// Whether a JSON number literal is beyond the range of a double. Only the
-// decimal exponent matters: digits before the point plus the exponent.
+// Whether a JSON number literal is beyond the range of a double. A literal
+// out of range is either too large or too small, and only the decimal
+// exponent of its first significant digit tells which: 0.5e309 and
+// 0.00001e400 are too large, 1e-400 is too small and reads as zero.
 bool overflowsDouble(std::string_view num) {
   // Without an exponent it takes 309 digits to leave a double's range (or
   // to fall below it): the common number is settled without converting it.
   if (num.size() < 309 && num.find_first_of("eE") == std::string_view::npos) return false;
   double ignored;
   auto r = std::from_chars(num.data(), num.data() + num.size(), ignored);
-  if (r.ec != std::errc::result_out_of_range) return false;
+  // Only a literal read whole: anything else is left for the parser to refuse.
+  if (r.ec != std::errc::result_out_of_range || r.ptr != num.data() + num.size()) return false;
   size_t e = num.find_first_of("eE");
   std::string_view mantissa = num.substr(0, e);
   int64_t exponent = 0;
@@ -89,17 +92,21 @@ bool overflowsDouble(std::string_view num) {
     std::string_view es = num.substr(e + 1);
     bool negative = !es.empty() && es[0] == '-';
     if (!es.empty() && (es[0] == '+' || es[0] == '-')) es.remove_prefix(1);
-    // Exponents beyond a few thousand are far outside every double.
-    for (char c : es) {
-      exponent = exponent * 10 + (c - '0');
-      if (exponent > 1000000) break;
-    }
+    // Held far beyond every double's exponent and every text's length, so
+    // that the sum below cannot overflow.
+    constexpr int64_t kHeld = 1000000000000000000;
+    for (char c : es) exponent = exponent >= kHeld / 10 ? kHeld : exponent * 10 + (c - '0');
     if (negative) exponent = -exponent;
   }
-  std::string_view whole = mantissa.substr(0, mantissa.find('.'));
-  size_t first = whole.find_first_not_of("-0");
-  if (first == std::string_view::npos) return false;  // 0.000...ddd: too small, reads as zero
-  return exponent + static_cast<int64_t>(whole.size() - first) > 0;
+  if (!mantissa.empty() && mantissa[0] == '-') mantissa.remove_prefix(1);
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const size_t first = mantissa.find_first_not_of("0.");
+  if (first == std::string_view::npos) return false;  // all zeros: the value is zero
+  // The value is 0.d... times ten to this: digits before the point count up,
+  // zeros after it count down.
+  const int64_t magnitude = first < point ? exponent + static_cast<int64_t>(point - first)
+                                          : exponent - static_cast<int64_t>(first - point - 1);
+  return magnitude > 0;
 }
 
 // The text as repaired so far. Nothing is copied until the first repair:

@@ -205,27 +205,35 @@ std::string Value::TypeName() const {
   return {};
 }
 
-std::string Sprint(std::span<const Value> values) {
+namespace {
+
+std::string shownAs(Shown shown, std::string rendering) {
+  return shown ? shown(rendering) : rendering;
+}
+
+}  // namespace
+
+std::string Sprint(std::span<const Value> values, Shown shown) {
   std::string out;
   for (size_t i = 0; i < values.size(); ++i) {
     bool text = values[i].kind() == Value::Kind::kText;
     if (i > 0 && !text && values[i - 1].kind() != Value::Kind::kText) out += ' ';
-    out += values[i].Plain();
+    out += shownAs(shown, values[i].Plain());
   }
   return out;
 }
 
-std::string Sprintln(std::span<const Value> values) {
+std::string Sprintln(std::span<const Value> values, Shown shown) {
   std::string out;
   for (size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += ' ';
-    out += values[i].Plain();
+    out += shownAs(shown, values[i].Plain());
   }
   out += '\n';
   return out;
 }
 
-std::string Sprintf(std::string_view format, std::span<const Value> values) {
+std::string Sprintf(std::string_view format, std::span<const Value> values, Shown shown) {
   std::string out;
   out.reserve(format.size());
   size_t arg = 0;
@@ -274,13 +282,13 @@ std::string Sprintf(std::string_view format, std::span<const Value> values) {
       continue;
     }
     const Value& v = values[arg++];
-    out += pad(formatOne(verb, sp, v), sp, isNumber(v));
+    out += pad(shownAs(shown, formatOne(verb, sp, v)), sp, isNumber(v));
   }
   if (arg < values.size()) {
     out += "%!(EXTRA ";
     for (size_t k = arg; k < values.size(); ++k) {
       if (k > arg) out += ", ";
-      out += values[k].TypeName() + "=" + values[k].Plain();
+      out += values[k].TypeName() + "=" + shownAs(shown, values[k].Plain());
     }
     out += ')';
   }

@@ -79,15 +79,20 @@ class Value {
   std::string (*render_)(const void*, bool) = nullptr;
 };
 
+// How each value's rendering is shown, or null for as it is: the trace makes
+// every value inert this way, so that only its own formats shape a line.
+using Shown = std::string (*)(std::string_view rendering);
+
 // The values in their default form, with a blank between two neighbours when
 // neither is a text.
-std::string Sprint(std::span<const Value> values);
+std::string Sprint(std::span<const Value> values, Shown shown = nullptr);
 // The values with a blank between every two, and a line feed at the end.
-std::string Sprintln(std::span<const Value> values);
+std::string Sprintln(std::span<const Value> values, Shown shown = nullptr);
 // The format with the values. A verb without a value shows %!v(MISSING),
 // values left over are listed at the end as %!(EXTRA type=value, ...), and a
-// verb that does not fit its value shows %!d(type=value).
-std::string Sprintf(std::string_view format, std::span<const Value> values);
+// verb that does not fit its value shows %!d(type=value). Only the values'
+// renderings pass through shown, never the format.
+std::string Sprintf(std::string_view format, std::span<const Value> values, Shown shown = nullptr);
 
 // A text as a double-quoted literal with backslash escapes; bytes that are
 // not valid UTF-8 are shown as \x escapes.

@@ -32,7 +32,7 @@ bool expect(std::string_view s, size_t& pos, char c) {
 
 }  // namespace
 
-std::optional<Time> Parse(std::string_view s) {
+std::optional<Exact> ParseExact(std::string_view s) {
   size_t pos = 0;
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
   if (!digits(s, pos, 4, y) || !expect(s, pos, '-') || !digits(s, pos, 2, mo) || !expect(s, pos, '-') ||
@@ -72,8 +72,14 @@ std::optional<Time> Parse(std::string_view s) {
   if (pos != s.size()) return std::nullopt;
 
   sys_seconds wall = sys_days(date) + hours(h) + minutes(mi) + seconds(sec);
+  return Exact{(wall - offset).time_since_epoch().count(), fraction};
+}
+
+std::optional<Time> Parse(std::string_view s) {
+  std::optional<Exact> exact = ParseExact(s);
+  if (!exact) return std::nullopt;
   // Years up to 9999 pass the clock's range: they saturate, not wrap.
-  return clockrange::FromSeconds((wall - offset).time_since_epoch().count(), fraction);
+  return clockrange::FromSeconds(exact->seconds, exact->fraction);
 }
 
 std::string Format(Time t, long offsetSeconds) {

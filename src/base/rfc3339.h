@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,15 @@ using Time = std::chrono::system_clock::time_point;
 // time (fields out of range included). A moment beyond the clock's range
 // reads as the clock's nearest limit.
 std::optional<Time> Parse(std::string_view text);
+
+// The moment as whole seconds since the epoch and the part of a second
+// after them, exact for every year from 0000 to 9999, the clock's range or
+// not; nothing when the text is not an RFC 3339 time.
+struct Exact {
+  int64_t seconds = 0;
+  std::chrono::nanoseconds fraction{0};
+};
+std::optional<Exact> ParseExact(std::string_view text);
 
 // The moment to the second in the zone that lies offsetSeconds east of UTC
 // ("Z" for offset 0). The local zone's offset is the platform's to know

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "base/inert.h"
 #include "base/strings.h"
 #include "cli/help.h"
 
@@ -129,8 +130,9 @@ base::Err runLevel(const App& app, const Context* parent, const std::vector<std:
   if (!cmd) {
     if (completing) return {};
     if (app.CommandNotFound) return app.CommandNotFound(ctx, first);
-    app.Err() << "No help topic for '" << first << "'\n";
-    return base::Make<ExitError>(3, "No help topic for '" + first + "'");
+    const std::string shown = inert::OneLine(first);
+    app.Err() << "No help topic for '" << shown << "'\n";
+    return base::Make<ExitError>(3, "No help topic for '" + shown + "'");
   }
   if (!cmd->Subcommands.empty()) {
     App sub;

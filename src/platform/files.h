@@ -34,6 +34,10 @@ class FileError : public base::Error {
   std::string reason_;
 };
 
+// An error number in words ("permission denied"), the same on every
+// system; "error number N" for one without words of its own.
+std::string ErrnoWords(int errnum);
+
 // Access was denied (EACCES or EPERM).
 bool IsPermissionError(const base::Err& err);
 // The file or one of its directories does not exist.

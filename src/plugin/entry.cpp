@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/inert.h"
 #include "cli/app.h"
 #include "plugin/plugin.h"
 #include "sdk/plugin/start.h"
@@ -55,12 +56,12 @@ int Main(std::vector<std::string> args) {
     status = run(std::move(args));
   } catch (const base::Stop& stop) {
     // A stop before the run began: nothing else can report it.
-    terminal::ConsoleErr() << stop.Text() << "\n";
+    terminal::ConsoleErr() << inert::Lines(stop.Text()) << "\n";
     return 2;
   } catch (const std::exception& e) {
     // A library's failure (memory, a conversion) before the run: reported
     // like any other failure of the start, never with a core dump.
-    terminal::ConsoleErr() << e.what() << "\n";
+    terminal::ConsoleErr() << inert::Lines(e.what()) << "\n";
     return 2;
   }
   if (std::string failure = outputFailure(); !failure.empty()) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "base/inert.h"
 #include "base/numbers.h"
 #include "base/strings.h"
 #include "cli/help.h"
@@ -84,12 +85,12 @@ int CsPlugin::Run(PluginContext& ctx, const std::vector<std::string>& args) {
   } catch (const base::Stop& stop) {
     std::string text = stop.Text();
     if (std::optional<int> n = wholeNumber(text)) return *n;
-    ui().Writer() << text << "\n";
+    ui().Writer() << inert::Lines(text) << "\n";
     return 1;
   } catch (const std::exception& e) {
     // A library's failure (memory, a conversion) ends the run like a stop,
     // never with a core dump.
-    ui().Writer() << e.what() << "\n";
+    ui().Writer() << inert::Lines(e.what()) << "\n";
     return 1;
   }
 }
@@ -120,7 +121,8 @@ int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
   ui.SetMessagesToErrorStream(false);
 
   cli::App app;
-  app.Name = ctx.CLIName() + " " + std::string(kNamespace);
+  // The host's name for itself comes from the environment.
+  app.Name = inert::OneLine(ctx.CLIName()) + " " + std::string(kNamespace);
   app.Description = models::SharedTexts().AppDescription;
   app.EnableBashCompletion = true;
   app.Commands = prep::CLICommands(&ctx, registration::CLICommands(deps_));
@@ -143,10 +145,11 @@ int CsPlugin::run(PluginContext& ctx, const std::vector<std::string>& args) {
 
 base::Err commandNotFound(cli::Context& ctx, const std::string& name) {
   const cli::App& app = ctx.Application();
-  app.Err() << "Command not found: '" << strs::TrimSpace(app.Name + " " + name) << "'\n\n";
+  const std::string shown = inert::OneLine(name);
+  app.Err() << "Command not found: '" << strs::TrimSpace(app.Name + " " + shown) << "'\n\n";
   if (cli::ShowCommandHelp(ctx, "")) {
-    app.Err() << "No help topic for '" << name << "'\n";
-    return base::Make<cli::ExitError>(3, "No help topic for '" + name + "'");
+    app.Err() << "No help topic for '" << shown << "'\n";
+    return base::Make<cli::ExitError>(3, "No help topic for '" + shown + "'");
   }
   return {};
 }

@@ -10,6 +10,7 @@
 
 #include "base/build_settings.h"
 #include "base/clock_range.h"
+#include "base/inert.h"
 #include "base/json_read.h"
 #include "base/numbers.h"
 #include "base/rfc3339.h"
@@ -59,11 +60,13 @@ base::Err decodeVersionList(const nlohmann::json& j, std::vector<listedVersion>&
   return {};
 }
 
-std::string readable(const std::vector<listedVersion>& list) {
+// The list as the trace shows it; each text from the reply inert and on
+// the one line.
+std::string versionsAsTraced(const std::vector<listedVersion>& list) {
   std::string out = "[";
   for (size_t i = 0; i < list.size(); ++i) {
     if (i) out += ' ';
-    out += '{' + list[i].version + ' ' + list[i].updated + '}';
+    out += '{' + inert::OneLine(list[i].version) + ' ' + inert::OneLine(list[i].updated) + '}';
   }
   return out + ']';
 }
@@ -83,9 +86,10 @@ Clock::time_point now(const UpdateCheckEnv& env) {
 }
 
 // Whole seconds from then to now, the fraction dropped; negative when then
-// lies in the future.
-int64_t elapsedSeconds(Clock::time_point then, Clock::time_point at) {
-  return clockrange::WholeSecondsBetween(then, at);
+// lies in the future. Exact for a stored time far beyond the clock's range
+// too, so that the trace shows the age the file really holds.
+int64_t elapsedSeconds(const rfc3339::Exact& then, Clock::time_point at) {
+  return clockrange::WholeSecondsSince(then.seconds, then.fraction, at);
 }
 
 std::string setting(PluginContext& ctx, const std::string& key) {
@@ -119,7 +123,7 @@ std::optional<std::pair<std::string, VersionType>> askRepository(const std::stri
                                }));
   if (err) return std::nullopt;
   if (!trace::TraceLogger().Discards())
-    trace::TraceLogger().Printf("located sv versions: %s", readable(list));
+    trace::TraceLogger().Printf("located sv versions: %s", versionsAsTraced(list));
   if (list.empty()) return std::nullopt;
   base::Result<VersionType> v = getVersion(list.back().version);
   if (!v.ok()) return std::nullopt;
@@ -156,13 +160,14 @@ VersionType getLatestPluginVersion(PluginContext& ctx, bool staging, const Updat
   std::string checked = setting(ctx, checkedKey);
   bool fromCache = false;
   if (!cached.empty() && !checked.empty()) {
-    trace::TraceLogger().Printf("Located cached latest version: %s @ %s", cached, checked);
-    if (std::optional<Clock::time_point> then = rfc3339::Parse(checked)) {
+    trace::TraceLogger().Printf("Located cached latest version: %s @ %s", inert::OneLine(cached),
+                                inert::OneLine(checked));
+    if (std::optional<rfc3339::Exact> then = rfc3339::ParseExact(checked)) {
       int64_t elapsed = elapsedSeconds(*then, now(env));
       trace::TraceLogger().Printf("Last cache check %s.  Threshold is %s", std::to_string(elapsed),
                                   std::to_string(kCacheValiditySeconds));
       if (elapsed < kCacheValiditySeconds) {
-        trace::TraceLogger().Printf("Cache is still valid, returning value: %s", cached);
+        trace::TraceLogger().Printf("Cache is still valid, returning value: %s", inert::OneLine(cached));
         base::Result<VersionType> v = getVersion(cached);
         if (v.ok()) {
           result = v.value();
@@ -173,7 +178,7 @@ VersionType getLatestPluginVersion(PluginContext& ctx, bool staging, const Updat
   }
 
   if (!fromCache) {
-    trace::TraceLogger().Printf("calling plugin list endpoint: %s", rest::DisplayURL(url));
+    trace::TraceLogger().Printf("calling plugin list endpoint: %s", inert::OneLine(rest::DisplayURL(url)));
     std::optional<std::pair<std::string, VersionType>> latest = askRepository(url, env);
     if (latest) {
       result = latest->second;
@@ -195,7 +200,7 @@ bool MessagePrintedRecently(PluginContext& ctx, int kind, const UpdateCheckEnv& 
   Clock::time_point at = now(env);
   std::string shown = setting(ctx, key);
   if (!shown.empty()) {
-    std::optional<Clock::time_point> then = rfc3339::Parse(shown);
+    std::optional<rfc3339::Exact> then = rfc3339::ParseExact(shown);
     if (then && elapsedSeconds(*then, at) < kMessageIntervalSeconds) return true;
   }
   (void)ctx.PluginConfig().Set(key, platform::FormatLocalTime(at));

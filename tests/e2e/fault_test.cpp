@@ -67,7 +67,7 @@ constexpr long kMaxRSSKiB = 64 * 1024;
 
 constexpr uint64_t kGiB = 1ull << 30;
 const std::string kRepoPath = "/vq/list/scrutor-service";
-const std::string kLoginAgain =
+const std::string kTokenExpiredFailure =
     "FAILED\nLogin token is expired. Please update tokens using 'nimbracloud login' and try again\n\n";
 
 enum class Target { Read, Write, Delete, Token, Repository };
@@ -403,15 +403,16 @@ TEST(Faults, ConfigurationWrites) {
 // ends the run before the configuration API is asked.
 TEST(Faults, TokenRefresh) {
   std::vector<Row> rows = {
-      {"500 text", Target::Token, Fault::Status(500, "text/plain", "down"), 1, kLoginAgain},
-      {"silence", Target::Token, Fault::Silence(), 1, kLoginAgain},
-      {"head then stall", Target::Token, Fault::HeadThenStall(100), 1, kLoginAgain},
+      {"500 text", Target::Token, Fault::Status(500, "text/plain", "down"), 1, kTokenExpiredFailure},
+      {"silence", Target::Token, Fault::Silence(), 1, kTokenExpiredFailure},
+      {"head then stall", Target::Token, Fault::HeadThenStall(100), 1, kTokenExpiredFailure},
       {"trickle", Target::Token, Fault::TrickleAll("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"), 1,
-       kLoginAgain},
-      {"body trickle", Target::Token, Fault::TrickleBody(100), 1, kLoginAgain},
-      {"reset", Target::Token, Fault::Reset(), 1, kLoginAgain},
-      {"1 GiB body", Target::Token, Fault::Endless(kGiB, false), 1, kLoginAgain},
-      {"deep JSON", Target::Token, Fault::Status(200, "application/json", deepJSON()), 1, kLoginAgain},
+       kTokenExpiredFailure},
+      {"body trickle", Target::Token, Fault::TrickleBody(100), 1, kTokenExpiredFailure},
+      {"reset", Target::Token, Fault::Reset(), 1, kTokenExpiredFailure},
+      {"1 GiB body", Target::Token, Fault::Endless(kGiB, false), 1, kTokenExpiredFailure},
+      {"deep JSON", Target::Token, Fault::Status(200, "application/json", deepJSON()), 1,
+       kTokenExpiredFailure},
   };
   // An odd byte in a field the refresh does not use costs nothing: the new
   // tokens are stored and the configuration API is asked with them.
@@ -429,7 +430,7 @@ TEST(Faults, TokenRefresh) {
   oddScope.timeout = 3s;
   rows.push_back(oddScope);
   for (int code : {302, 307}) {
-    Row r{"redirect " + std::to_string(code), Target::Token, Fault{}, 1, kLoginAgain};
+    Row r{"redirect " + std::to_string(code), Target::Token, Fault{}, 1, kTokenExpiredFailure};
     r.redirect = code;
     rows.push_back(r);
   }
@@ -528,7 +529,7 @@ TEST(Faults, UntrustedCertificateIsRefusedWithoutFallback) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Listing configurations...\n\n");
     if (token) {
-      EXPECT_EQ(r.err, kLoginAgain);
+      EXPECT_EQ(r.err, kTokenExpiredFailure);
     } else {
       // The TLS library's reason, in its own words, on the line between ours:
       // a server that was not trusted was never connected to.

@@ -142,4 +142,55 @@ TEST_F(ConfigCommands, ErrorBodiesAreInertAndBounded) {
   EXPECT_EQ(traced.err.find('\x1b'), std::string::npos);
 }
 
+// A colour escape from outside is a control like any other: only the
+// program's own words may colour a line. The same for the characters that
+// show nothing: "prod" and "prod" with a zero-width space look alike.
+TEST_F(ConfigCommands, OutsideColourEscapesAndInvisibleCharactersAreShownAsEscapes) {
+  const auto& half = e2e::kHalves[0];
+  const std::string red = "\x1b[31m";
+  const std::string shownRed = "\\x1b[31m";
+  const std::string removed = path(half, "removeConfig");
+  const e2e::Args del = {half.word, "config", "delete", "--cluster", "c" + red, "--instance", "i"};
+
+  // A reply header, quoted by the trace in "Request failed with error".
+  api.Answer(removed, {500, "down", "application/x" + red + "y"});
+  auto traced =
+      RunWith(e2e::join(del, {"-f"}), {{"CKX_API_CS_ENDPOINT", api.URL()}, {"NIMBRACLOUD_TRACE", "true"}});
+  EXPECT_EQ(traced.status, 1);
+  EXPECT_NE(traced.err.find("Request failed with error: "), std::string::npos) << traced.err;
+  EXPECT_NE(traced.err.find("application/x" + shownRed + "y"), std::string::npos) << traced.err;
+  EXPECT_NE(traced.err.find("cluster=c" + shownRed + " "), std::string::npos) << traced.err;
+  EXPECT_EQ(traced.err.find('\x1b'), std::string::npos) << traced.err;
+
+  // A failure quoting a setting: the CA bundle's path.
+  auto bundle = RunWith(e2e::join(del, {"-f"}), {{"CKX_API_CS_ENDPOINT", api.URL()},
+                                                 {"CKX_CA_BUNDLE", home.Join("ca" + red + ".pem")}});
+  EXPECT_EQ(bundle.status, 1);
+  EXPECT_NE(bundle.err.find("the CA certificate file '" + home.Join("ca" + shownRed + ".pem") + "'"),
+            std::string::npos)
+      << bundle.err;
+  EXPECT_EQ(bundle.err.find('\x1b'), std::string::npos) << bundle.err;
+
+  // Names from the command line in a question, and a piped answer echoed.
+  auto asked = RunOn(api, del, "n" + red + "\n");
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_NE(asked.out.find("cluster: c" + shownRed + "?"), std::string::npos) << asked.out;
+  EXPECT_NE(asked.out.find("n" + shownRed + "\n"), std::string::npos) << asked.out;
+  EXPECT_EQ((asked.out + asked.err).find('\x1b'), std::string::npos) << asked.out << asked.err;
+
+  // A command name that does not exist.
+  auto unknown = RunOn(api, {half.word, "config", "l" + red});
+  EXPECT_NE(unknown.err.find("l" + shownRed + "'"), std::string::npos) << unknown.err;
+  EXPECT_EQ((unknown.out + unknown.err).find('\x1b'), std::string::npos) << unknown.err;
+
+  // Characters that show nothing, and the line and paragraph separators.
+  api.Answer(
+      path(half, "getConfig"),
+      {200, config("prod\xe2\x80\x8b", "id\xef\xbb\xbf", "crn\xe2\x80\xa8", "ns\xf3\xa0\x80\x81").dump()});
+  auto show = RunOn(api, {half.word, "config", "show", "--cluster", "c", "--instance", "i"});
+  EXPECT_EQ(show.status, 0) << show.err;
+  EXPECT_EQ(show.out, "OK\n" + testsupport::records::Detail("prod\\u200b", "id\\ufeff", "crn\\u2028",
+                                                            "ns\\udb40\\udc01", "false", "false"));
+}
+
 }  // namespace

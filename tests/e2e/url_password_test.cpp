@@ -53,4 +53,19 @@ TEST_F(ConfigCommands, APasswordInTheRepositoryURLIsNeverTraced) {
       << r.err;
 }
 
+// The --host value is traced on its own line as typed, its password masked
+// there as in every "Request URL" line.
+TEST_F(ConfigCommands, APasswordInTheHostFlagIsNeverTraced) {
+  const auto& half = e2e::kHalves[0];
+  api.Answer(path(half, "getConfigs"), {200, "[]"});
+  const std::string authority = api.URL().substr(api.URL().find("://") + 3);
+  const std::string host = "http://user:s3cretpw@" + authority + "/";
+  auto r = RunWith({half.word, "config", "list", "--cluster", "c", "--host", host},
+                   {{"IAM_ENDPOINT", api.URL()}, {"NIMBRACLOUD_TRACE", "true"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ((r.out + r.err).find("s3cretpw"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nhttp://user:[PRIVATE DATA HIDDEN]@" + authority + "/\n"), std::string::npos)
+      << r.err;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
 #include "plugin/resources/operations.h"
+#include "sdk/rest/shown_url.h"
 #include "sdk/terminal/ui.h"
 #include "sdk/trace/trace.h"
 
@@ -26,7 +27,8 @@ base::Err createConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service 
       "serviceType=%s, cluster=%s, ingestionKey=%s  instance=%s privateEndpoint=%s \n", serviceType, cluster,
       leaf::MaskedKey(key), instance, privateEndpoint ? "true" : "false");
   deps.ui->Say(i18n::Translate("Creating configuration..."));
-  trace::TraceLogger().Print(host);
+  // The value as typed, its password masked like every other credential.
+  trace::TraceLogger().Print(rest::DisplayURL(host));
   if (base::Err err = deps.endpoint(host)->CreateConfig(serviceType, cluster, key, instance, privateEndpoint))
     return err;
   deps.ui->Ok();

@@ -4,6 +4,7 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
 #include "plugin/resources/operations.h"
+#include "sdk/rest/shown_url.h"
 #include "sdk/terminal/ui.h"
 #include "sdk/trace/trace.h"
 
@@ -21,7 +22,8 @@ base::Err discoverAgent(cli::Context& ctx, const leaf::Deps& deps, leaf::Service
   trace::TraceLogger().Printf("serviceType=%s, cluster=%s, instance=%s \n", serviceType, cluster.value(),
                               instance);
   deps.ui->Say(i18n::Translate("Discovering configuration..."));
-  trace::TraceLogger().Print(host);
+  // The value as typed, its password masked like every other credential.
+  trace::TraceLogger().Print(rest::DisplayURL(host));
   if (base::Err err = deps.endpoint(host)->DiscoverAgent(serviceType, cluster.value(), instance)) return err;
   deps.ui->Ok();
   return {};

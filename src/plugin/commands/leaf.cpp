@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/inert.h"
 #include "base/json_text.h"
 #include "model/model.h"
 #include "plugin/commands/cliutils.h"
@@ -135,7 +136,9 @@ std::string MaskedKey(const std::string& key) {
 
 std::string Question(std::string_view id, const base::TemplateData& names) {
   base::TemplateData coloured;
-  for (const auto& [name, value] : names) coloured.emplace(name, terminal::EntityNameColor(value));
+  // The names come from the command line: shown inert, then coloured.
+  for (const auto& [name, value] : names)
+    coloured.emplace(name, terminal::EntityNameColor(inert::OneLine(value)));
   return i18n::Translate(id, coloured);
 }
 

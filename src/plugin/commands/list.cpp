@@ -6,6 +6,7 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/models.h"
 #include "plugin/resources/operations.h"
+#include "sdk/rest/shown_url.h"
 #include "sdk/terminal/ui.h"
 #include "sdk/trace/trace.h"
 
@@ -37,7 +38,8 @@ base::Err listConfig(cli::Context& ctx, const leaf::Deps& deps, leaf::Service se
   const bool json = leaf::UseJSONOutput(deps);
   deps.ui->Say(i18n::Translate("Listing configurations...\n"));
   std::string host = ctx.String("host");
-  trace::TraceLogger().Print(host);
+  // The value as typed, its password masked like every other credential.
+  trace::TraceLogger().Print(rest::DisplayURL(host));
   auto [configs, err] = deps.endpoint(host)->ListConfig(serviceType, cluster.value());
   if (err) return err;
   deps.ui->Ok();

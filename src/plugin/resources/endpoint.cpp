@@ -160,8 +160,10 @@ std::pair<std::optional<rest::Response>, base::Err> ScrutorEndpoint::doRequest(
     return {std::nullopt, dump.error()};
   }
   if (!log.Discards()) {
-    log.Printf("\n%s [%s]\n%s\n", terminal::HeaderColor("REQUEST:"), platform::FormatLocalTime(start),
-               trace::Sanitize(dump.value()));
+    // The coloured word is the line's own text, so it is part of the format:
+    // values are shown inert.
+    log.Printf(fmt::format("\n{} [%s]\n%s\n", terminal::HeaderColor("REQUEST:")),
+               platform::FormatLocalTime(start), trace::Sanitize(dump.value()));
   }
 
   auto [response, err] = requestWithRetries(request, success, rest::Destination::Into(apiError));
@@ -176,8 +178,9 @@ std::pair<std::optional<rest::Response>, base::Err> ScrutorEndpoint::doRequest(
   }
   base::Err mapped = handleError(response, err, success, &apiError);
   if (!log.Discards()) {
-    log.Printf("\n%s [%s] %s %.0fms\n\n", terminal::HeaderColor("RESPONSE:"), platform::FormatLocalTime(end),
-               terminal::HeaderColor("Elapsed:"), std::round(elapsedMs));
+    log.Printf(fmt::format("\n{} [%s] {} %.0fms\n\n", terminal::HeaderColor("RESPONSE:"),
+                           terminal::HeaderColor("Elapsed:")),
+               platform::FormatLocalTime(end), std::round(elapsedMs));
   }
   return {std::move(response), mapped};
 }
@@ -203,8 +206,8 @@ base::Err ScrutorEndpoint::handleError(const std::optional<rest::Response>& resp
     if (!log.Discards()) {
       std::array<render::Value, 2> values{render::Value(shown),
                                           response ? render::Value(*response) : render::Value(nullptr)};
-      log.Output(
-          trace::Sanitize(hideCredentials(render::Sprintf("Request failed with error: %#v, %v", values))));
+      log.Output(trace::Sanitize(hideCredentials(
+          render::Sprintf("Request failed with error: %#v, %v", values, &trace::Printer::ShownValue))));
     }
     return shown;
   }
@@ -213,8 +216,8 @@ base::Err ScrutorEndpoint::handleError(const std::optional<rest::Response>& resp
   if (!log.Discards()) {
     std::array<render::Value, 2> values{render::Value(status),
                                         response ? render::Value(*response) : render::Value(nullptr)};
-    log.Output(trace::Sanitize(
-        hideCredentials(render::Sprintf("Request responded with unexpected return code %d: %v", values))));
+    log.Output(trace::Sanitize(hideCredentials(render::Sprintf(
+        "Request responded with unexpected return code %d: %v", values, &trace::Printer::ShownValue))));
   }
   return base::NewError(statusError(status));
 }

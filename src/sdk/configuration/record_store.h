@@ -268,7 +268,9 @@ class RecordStore {
         p.raw = nlohmann::json(encode_(p.record));
         return {};
       }
-      loader(*this, p).Unmarshal(content.value());
+      // The outcome is kept in p: its parse error decides here, and a
+      // decoding error travels with the record.
+      (void)loader(*this, p).Unmarshal(content.value());
       if (tooDeep(p.parseError)) return base::NewError(Path() + ": " + p.parseError.Message());
       if (!p.parseError) return {};
       if (attempt >= kReadAttempts) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/inert.h"
 #include "base/numbers.h"
 #include "base/strings.h"
 #include "sdk/i18n/shared_i18n.h"
@@ -302,7 +303,7 @@ base::Result<std::string> Prompt::readAnswer(const std::string& question) {
   std::string answer = strs::TrimSpace(line.value());
   // A console has shown the answer as it was typed; piped answers are
   // echoed so that the transcript reads like a conversation.
-  if (!console) writer_ << answer + "\n";
+  if (!console) writer_ << inert::OneLine(answer) + "\n";
   return answer;
 }
 

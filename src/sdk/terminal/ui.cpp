@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "base/inert.h"
 #include "sdk/i18n/shared_i18n.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/terminal/inert_stream.h"
@@ -26,7 +27,9 @@ void TerminalUI::Error(std::string_view message) {
 
 void TerminalUI::Failed(std::string_view message) {
   errOut_ << FailureColor(sdki18n::SharedTranslate("FAILED")) << '\n';
-  Error(message);
+  // An error's text is plain and quotes what came from outside (a path, a
+  // URL, a reply): nothing in it may colour or steer the terminal.
+  Error(inert::Lines(message));
   errOut_ << '\n';
 }
 

@@ -35,6 +35,10 @@ class fileStream : public Stream, public Closer {
 
 }  // namespace
 
+std::string Printer::ShownValue(std::string_view rendering) {
+  return inert::Lines(rendering);
+}
+
 void LineLogger::Output(std::string_view entry) {
   // Entries quote replies and settings; a trace file is read on a terminal
   // too, so it gets what the terminal gets.

@@ -19,6 +19,10 @@ namespace trace {
 // neighbours when neither is a text), Printf renders a format (%s, %d, %v,
 // %#v, %.0f ...; see base/render.h), Println puts a blank between every two
 // values and ends the line. One call is one entry.
+//
+// Values are what a line quotes (arguments, settings, replies, file names)
+// and each is made inert before it goes into the line (ShownValue): only a
+// format, which is this program's own text, can colour a line.
 class Printer {
  public:
   virtual ~Printer() = default;
@@ -27,20 +31,24 @@ class Printer {
   void Print(const A&... values) {
     if (Discards()) return;
     const std::array<render::Value, sizeof...(A)> v{render::Value(values)...};
-    Output(render::Sprint(v));
+    Output(render::Sprint(v, &ShownValue));
   }
   template <class... A>
   void Printf(std::string_view format, const A&... values) {
     if (Discards()) return;
     const std::array<render::Value, sizeof...(A)> v{render::Value(values)...};
-    Output(render::Sprintf(format, v));
+    Output(render::Sprintf(format, v, &ShownValue));
   }
   template <class... A>
   void Println(const A&... values) {
     if (Discards()) return;
     const std::array<render::Value, sizeof...(A)> v{render::Value(values)...};
-    Output(render::Sprintln(v));
+    Output(render::Sprintln(v, &ShownValue));
   }
+
+  // A value's rendering as a trace line shows it: every control, colour
+  // escapes included, as an escape; its line breaks and tabs stay.
+  static std::string ShownValue(std::string_view rendering);
 
   // Writes one entry that is already rendered.
   virtual void Output(std::string_view entry) = 0;

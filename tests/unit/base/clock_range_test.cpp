@@ -59,4 +59,26 @@ TEST(ClockRange, WholeSecondsBetweenAnyTwoTimes) {
   for (const Case& c : cases) EXPECT_EQ(clockrange::WholeSecondsBetween(c.from, c.to), c.want) << c.want;
 }
 
+// From a moment the clock cannot hold (a stored year 1 or 9999) the count
+// is still exact; only 64 bits bound it.
+TEST(ClockRange, WholeSecondsSinceAMomentBeyondTheClock) {
+  const Time now = Time(seconds(1700000000) + 250ms);
+  struct Case {
+    int64_t seconds;
+    nanoseconds fraction;
+    int64_t want;
+  };
+  const Case cases[] = {
+      {1700000000, 0ns, 0},
+      {1700000001, 500ms, -1},
+      {1699999999, 500ms, 0},
+      {-62135596800, 0ns, 1700000000 + 62135596800},       // 0001-01-01
+      {253402300799, 0ns, 1700000000 - 253402300799 + 1},  // 9999-12-31T23:59:59, 0.25 s short
+      {INT64_MIN, 0ns, INT64_MAX},
+      {INT64_MAX, 0ns, 1700000000 - INT64_MAX + 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(clockrange::WholeSecondsSince(c.seconds, c.fraction, now), c.want) << c.seconds;
+}
+
 }  // namespace

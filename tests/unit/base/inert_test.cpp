@@ -38,6 +38,12 @@ TEST(Inert, ControlsBecomeVisibleEscapes) {
       {"other bidirectional controls", "\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c",
        "\\u202a\\u2066\\u2069\\u200e\\u200f\\u061c", "\\u202a\\u2066\\u2069\\u200e\\u200f\\u061c",
        "\\u202a\\u2066\\u2069\\u200e\\u200f\\u061c"},
+      {"invisible format characters and separators",
+       "prod\xe2\x80\x8b|\xe2\x81\xa0|\xef\xbb\xbf|\xe2\x80\xa8|\xe2\x80\xa9|\xe2\x81\xa4|"
+       "\xf3\xa0\x80\x81\xf3\xa0\x81\xbf",
+       "prod\\u200b|\\u2060|\\ufeff|\\u2028|\\u2029|\\u2064|\\udb40\\udc01\\udb40\\udc7f",
+       "prod\\u200b|\\u2060|\\ufeff|\\u2028|\\u2029|\\u2064|\\udb40\\udc01\\udb40\\udc7f",
+       "prod\\u200b|\\u2060|\\ufeff|\\u2028|\\u2029|\\u2064|\\udb40\\udc01\\udb40\\udc7f"},
       {"invalid UTF-8", "a\xff\xc3(\xed\xa0\x80\xe2\x82",
        "a\xef\xbf\xbd\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd",
        "a\xef\xbf\xbd\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd",
@@ -68,13 +74,14 @@ TEST(Inert, OrdinaryTextOfEveryLanguageIsUnchanged) {
       "Cl\xc3\xa9 d'ingestion \xc2\xab priv\xc3\xa9 \xc2\xbb \xe2\x80\xa6",  // French, guillemets
       "Non \xc3\xa8 stato possibile: l\xe2\x80\x99istanza",                  // Italian
       "\xe6\xa7\x8b\xe6\x88\x90\xe3\x82\x92\xe5\x89\x8a\xe9\x99\xa4\xe3\x81\x97\xe3\x81\xbe\xe3\x81"
-      "\x99",                                                                 // Japanese
-      "\xea\xb5\xac\xec\x84\xb1\xec\x9d\x84 \xec\x82\xad\xec\xa0\x9c",        // Korean
-      "\xe9\x9b\x86\xe7\xbe\xa4\xef\xbc\x9a\xe9\x85\x8d\xe7\xbd\xae",         // Chinese, full-width colon
-      "Configura\xc3\xa7\xc3\xa3o n\xc3\xa3o encontrada",                     // Portuguese
-      "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb e\xcc\x81 \xef\xbb\xbf",  // ZWJ emoji, combining
-                                                                              // mark
-      "back\\slash %s {{.Name}} \xe2\x80\xa8",
+      "\x99",                                                           // Japanese
+      "\xea\xb5\xac\xec\x84\xb1\xec\x9d\x84 \xec\x82\xad\xec\xa0\x9c",  // Korean
+      "\xe9\x9b\x86\xe7\xbe\xa4\xef\xbc\x9a\xe9\x85\x8d\xe7\xbd\xae",   // Chinese, full-width colon
+      "Configura\xc3\xa7\xc3\xa3o n\xc3\xa3o encontrada",               // Portuguese
+      "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb e\xcc\x81",         // ZWJ emoji, combining mark
+      "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8c\xe0\xa4\xb7 \xe2\x9d\xa4\xef\xb8\x8f",  // ZWNJ, variation
+                                                                                    // selector
+      "back\\slash %s {{.Name}}",
   };
   for (const char* t : texts) {
     for (Layout l : {Layout::OneLine, Layout::Lines, Layout::Output}) EXPECT_EQ(inert::Text(t, l), t);
@@ -84,7 +91,8 @@ TEST(Inert, OrdinaryTextOfEveryLanguageIsUnchanged) {
 TEST(Inert, JSONTextStaysTheSameJSON) {
   // What a JSON writer leaves raw (DEL, C1 and bidirectional controls) is
   // escaped the way JSON writes it, so the text keeps its values.
-  nlohmann::json value = {{"name", "a\x7f\xc2\x85\xe2\x80\xae\\\xe2\x80\xaez\x1b"}, {"n", 1}};
+  nlohmann::json value = {
+      {"name", "a\x7f\xc2\x85\xe2\x80\xae\\\xe2\x80\xaez\x1b\xe2\x80\x8b\xf3\xa0\x80\x81"}, {"n", 1}};
   std::string text = value.dump(2);
   std::string shown = inert::Text(text, Layout::Output);
   EXPECT_NE(shown, text);

@@ -11,7 +11,7 @@ std::string nested(int depth, const std::string& inside = "") {
 }
 
 // The text read: the repaired copy, or the original up to the end.
-std::string read(const std::string& text, Scope scope) {
+std::string scanned(const std::string& text, Scope scope) {
   jsonscan::Scanned s = jsonscan::Scan(text, scope);
   if (s.tooDeep) return "too deep";
   return s.repaired ? *s.repaired : text.substr(0, s.end);
@@ -80,6 +80,12 @@ TEST(JSONScan, RepairsOnlyWhatNeedsIt) {
       {"several repairs", R"({"a":"\ud800","b":1e400,"c":-0,"d":"\udc00"})", Scope::WholeText,
        R"({"a":"\ufffd","b":null,"c":-0.0,"d":"\ufffd"})"},
       {"a reply's -0 stays an integer", R"({"c":-0,"b":1e400})", Scope::FirstValue, R"({"c":-0,"b":null})"},
+      // Too large or too small is decided by the value's magnitude, not by
+      // its digits before the point.
+      {"too large, digits after the point", R"([0.5e309,-0.9e309,0.00001e400,1e400,-2E+999,12.5e308])",
+       Scope::WholeText, R"([null,null,null,null,null,null])"},
+      {"too small reads as zero", R"([1e-400,0.5e-330,-1e-400,123e-400,0.0e999,1.5e308])", Scope::WholeText,
+       R"([1e-400,0.5e-330,-1e-400,123e-400,0.0e999,1.5e308])"},
       {"only the first value", "{\"a\":1} {\"b\":\"\xff\"}", Scope::FirstValue, R"({"a":1})"},
       {"only the first value, repaired", "[\"\xff\"] \xff", Scope::FirstValue, "[\"\xEF\xBF\xBD\"]"},
       {"a string alone", "\"x\" [[[", Scope::FirstValue, "\"x\""},
@@ -87,7 +93,7 @@ TEST(JSONScan, RepairsOnlyWhatNeedsIt) {
       {"text that is not JSON is left to the parser", "<html>\xff</html>", Scope::WholeText,
        "<html>\xff</html>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read(c.text, c.scope), c.read) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(scanned(c.text, c.scope), c.read) << c.name;
 }
 
 // One pass over the text, whatever it holds: long runs of what a scanner
@@ -95,12 +101,12 @@ TEST(JSONScan, RepairsOnlyWhatNeedsIt) {
 TEST(JSONScan, HostileTextsEndInOnePass) {
   const size_t n = size_t{4} << 20;
   EXPECT_TRUE(jsonscan::Scan(std::string(n, '['), Scope::WholeText).tooDeep);
-  EXPECT_EQ(read("\"" + std::string(n, '\\') + "\"", Scope::WholeText).size(), n + 2);
-  std::string invalid = read("\"" + std::string(n, '\xff') + "\"", Scope::WholeText);
+  EXPECT_EQ(scanned("\"" + std::string(n, '\\') + "\"", Scope::WholeText).size(), n + 2);
+  std::string invalid = scanned("\"" + std::string(n, '\xff') + "\"", Scope::WholeText);
   EXPECT_EQ(invalid.size(), 3 * n + 2);
   std::string surrogates;
   for (size_t i = 0; i < n / 6; ++i) surrogates += "\\ud800";
-  EXPECT_EQ(read("[\"" + surrogates + "\"]", Scope::WholeText).size(), surrogates.size() + 4);
+  EXPECT_EQ(scanned("[\"" + surrogates + "\"]", Scope::WholeText).size(), surrogates.size() + 4);
 }
 
 }  // namespace

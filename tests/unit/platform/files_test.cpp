@@ -61,6 +61,25 @@ TEST(Paths, ParentAndLastComponent) {
   }
 }
 
+// A failure reads in our own words, whatever the C library would say.
+TEST(Files, FailuresAreInOurOwnWords) {
+  struct Case {
+    int errnum;
+    const char* words;
+  } cases[] = {
+      {ENOENT, "no such file or directory"}, {EACCES, "permission denied"},
+      {ENOSPC, "no space left on device"},   {ELOOP, "too many levels of symbolic links"},
+      {EROFS, "read-only file system"},      {-7, "error number -7"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::ErrnoWords(c.errnum), c.words);
+    EXPECT_EQ(platform::FileError("open", "/x/config.json", c.errnum).Message(),
+              std::string("open /x/config.json: ") + c.words);
+  }
+  EXPECT_EQ(platform::FileError("read", "/x", EISDIR, "not a regular file").Message(),
+            "read /x: not a regular file");
+}
+
 TEST(Files, CreatedFilesAndDirectoriesAreOwnerOnlyWhateverTheUmask) {
   for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
     ScopedUmask um(mask);

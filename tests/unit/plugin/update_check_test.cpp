@@ -19,7 +19,7 @@ using plugin::VersionType;
 constexpr sys_seconds kNow = sys_days(2024y / March / 1) + 12h;
 
 // A context whose settings live in a temporary directory.
-class Context : public testsupport::FakeContext {
+class SettingsContext : public testsupport::FakeContext {
  public:
   std::string endpoint;
   std::string APIEndpoint() override { return endpoint; }
@@ -29,7 +29,7 @@ class Context : public testsupport::FakeContext {
   pluginconfig::pluginConfig config{dir.Join("config.json")};
 };
 
-std::string stored(Context& ctx, const std::string& key) {
+std::string stored(SettingsContext& ctx, const std::string& key) {
   std::optional<nlohmann::json> v = ctx.config.Get(key);
   return v && v->is_string() ? v->get<std::string>() : (v ? "<" + v->dump() + ">" : "<absent>");
 }
@@ -99,7 +99,7 @@ TEST(PluginListURL, StagingReplacesTheFirstProductionPrefix) {
        stage + "/vq/list/scrutor-service?mirror=" + prod},
   };
   for (const Case& c : cases) {
-    Context ctx;
+    SettingsContext ctx;
     if (c.setting) {
       ASSERT_FALSE(ctx.config.Set("plugin-repo-url", *c.setting));
     }
@@ -131,7 +131,7 @@ TEST_F(LatestVersion, RepositoryRepliesThatTellNothingLeaveTheCacheAlone) {
   for (const Case& c : cases) {
     auto transport = std::make_shared<testsupport::FakeTransport>();
     transport->Reply("GET", url, c.status, c.body);
-    Context ctx;
+    SettingsContext ctx;
     ASSERT_FALSE(ctx.config.Set("latest-prod-version-informed", ago(60s)));
     VersionType got = plugin::getLatestPluginVersion(ctx, false, env(transport));
     EXPECT_TRUE(got == VersionType{}) << c.name;
@@ -141,7 +141,7 @@ TEST_F(LatestVersion, RepositoryRepliesThatTellNothingLeaveTheCacheAlone) {
   }
   auto failing = std::make_shared<testsupport::FakeTransport>();
   failing->Fail("GET", url, base::NewError("connection refused"));
-  Context ctx;
+  SettingsContext ctx;
   EXPECT_TRUE(plugin::getLatestPluginVersion(ctx, false, env(failing)) == VersionType{});
   EXPECT_EQ(stored(ctx, kKeys[0]), "<absent>");
 }
@@ -152,7 +152,7 @@ TEST_F(LatestVersion, RepositoryAnswerIsCachedWithTheCheckTimeAndAnEmptyInformed
   transport->Reply("GET", url, 200,
                    R"([{"version":"1.0.60","updated":"2024-01-01T00:00:00Z"},)"
                    R"({"version":"1.0.62-rc","updated":"2024-02-01T00:00:00Z"}])");
-  Context ctx;
+  SettingsContext ctx;
   ASSERT_FALSE(ctx.config.Set("latest-prod-version-informed", ago(60s)));
   VersionType got = plugin::getLatestPluginVersion(ctx, false, env(transport));
   EXPECT_TRUE(got == (VersionType{1, 0, 0})) << got.String();
@@ -166,6 +166,14 @@ TEST_F(LatestVersion, RepositoryAnswerIsCachedWithTheCheckTimeAndAnEmptyInformed
   EXPECT_EQ(out.str(), "calling plugin list endpoint: " + url +
                            "\nlocated sv versions: [{1.0.60 2024-01-01T00:00:00Z} {1.0.62-rc "
                            "2024-02-01T00:00:00Z}]\nlatest prod version is 1.0.0\n");
+}
+
+// The trace of a cached version checked at `at`: its exact age.
+std::string cacheCheck(const std::string& checked, sys_seconds at) {
+  int64_t age = (kNow - at).count();
+  std::string trace = "Located cached latest version: 1.0.62 @ " + checked + "\nLast cache check " +
+                      std::to_string(age) + ".  Threshold is 21600\n";
+  return age < 21600 ? trace + "Cache is still valid, returning value: 1.0.62\n" : trace;
 }
 
 TEST_F(LatestVersion, CacheAgeDecidesBetweenCacheAndRepository) {
@@ -190,23 +198,18 @@ TEST_F(LatestVersion, CacheAgeDecidesBetweenCacheAndRepository) {
        "21600\n",
        false},
       {"yesterday", "Located cached latest version: 1.0.62 @ yesterday\n", false},
-      // Beyond the clock's range a check time stays in the future or the
-      // past, counted from the clock's last or first whole second.
-      {"2999-01-01T00:00:00Z",
-       "Located cached latest version: 1.0.62 @ 2999-01-01T00:00:00Z\nLast cache check " +
-           std::to_string(kNow.time_since_epoch().count() - 9223372036) +
-           ".  Threshold is 21600\nCache is still valid, returning value: 1.0.62\n",
+      // Beyond the clock's range the age is still exact, to the second.
+      {"2300-06-01T00:00:00Z", cacheCheck("2300-06-01T00:00:00Z", sys_days(2300y / June / 1)), true},
+      {"2999-01-01T00:00:00Z", cacheCheck("2999-01-01T00:00:00Z", sys_days(2999y / January / 1)), true},
+      {"9999-12-31T23:59:59Z", cacheCheck("9999-12-31T23:59:59Z", sys_days(9999y / December / 31) + 86399s),
        true},
-      {"0001-01-01T00:00:00Z",
-       "Located cached latest version: 1.0.62 @ 0001-01-01T00:00:00Z\nLast cache check " +
-           std::to_string(kNow.time_since_epoch().count() + 9223372036) + ".  Threshold is 21600\n",
-       false},
+      {"0001-01-01T00:00:00Z", cacheCheck("0001-01-01T00:00:00Z", sys_days(1y / January / 1)), false},
   };
   for (const Case& c : cases) {
     out.str("");
     auto transport = std::make_shared<testsupport::FakeTransport>();
     if (!c.cached) transport->Reply("GET", url, 200, R"([{"version":"1.0.70"}])");
-    Context ctx;
+    SettingsContext ctx;
     ASSERT_FALSE(ctx.config.Set("latest-stage-version", "1.0.62"));
     ASSERT_FALSE(ctx.config.Set("latest-stage-version-checked", c.checked));
     VersionType got = plugin::getLatestPluginVersion(ctx, true, env(transport));
@@ -223,8 +226,29 @@ TEST_F(LatestVersion, CacheAgeDecidesBetweenCacheAndRepository) {
   }
 }
 
+// Settings and replies are outside text: the trace shows their controls and
+// colour escapes as escapes, each value on its one line.
+TEST_F(LatestVersion, TracedSettingsAndRepliesAreInert) {
+  const std::string url(buildsettings::PluginRepoURL());
+  auto transport = std::make_shared<testsupport::FakeTransport>();
+  transport->Reply(
+      "GET", url, 200,
+      "[{\"version\":\"1.0.62\",\"updated\":\"\\u001b[31mred\\u200b\\nlatest prod version is 9.9.9\"}]");
+  SettingsContext ctx;
+  ASSERT_FALSE(ctx.config.Set("latest-prod-version", "1.0.6\x1b[32m"));
+  ASSERT_FALSE(ctx.config.Set("latest-prod-version-checked", "\x1b[1myesterday\xe2\x80\xa8"));
+  VersionType got = plugin::getLatestPluginVersion(ctx, false, env(transport));
+  EXPECT_TRUE(got == (VersionType{1, 0, 62})) << got.String();
+  EXPECT_EQ(out.str(),
+            "Located cached latest version: 1.0.6\\x1b[32m @ \\x1b[1myesterday\\u2028\n"
+            "calling plugin list endpoint: " +
+                url +
+                "\nlocated sv versions: [{1.0.62 \\x1b[31mred\\u200b\\nlatest prod version is 9.9.9}]\n"
+                "latest prod version is 1.0.62\n");
+}
+
 TEST_F(LatestVersion, MessageIsRecordedAndThenQuietForSixHours) {
-  Context ctx;
+  SettingsContext ctx;
   system_clock::time_point now = kNow;
   plugin::UpdateCheckEnv clock{[&now] { return now; }, nullptr};
 

@@ -9,14 +9,14 @@ namespace {
 
 // Reads an error reply's body into an APIError, as a request's error
 // destination does.
-base::Err read(const std::string& body, resources::APIError& e) {
+base::Err decodeInto(const std::string& body, resources::APIError& e) {
   base::Result<nlohmann::json> j = rest::ParseFirstJSONValue(body);
   return j.ok() ? resources::FromJSON(j.value(), e) : j.error();
 }
 
 base::Err decode(const std::string& body) {
   auto e = std::make_shared<resources::APIError>();
-  if (base::Err err = read(body, *e)) return err;
+  if (base::Err err = decodeInto(body, *e)) return err;
   return base::Err(e);
 }
 
@@ -50,12 +50,12 @@ TEST(APIError, ReadsAndWritesTheEightFlatKeys) {
       R"({"incidentID":"I","code":"C","description":"D","type":"T","recoveryCLI":"R","recoveryUI":"U",)"
       R"("terseDescription":"S","data":"X"})";
   resources::APIError e;
-  ASSERT_FALSE(read(body, e));
+  ASSERT_FALSE(decodeInto(body, e));
   EXPECT_EQ(jsontext::MarshalCompact(resources::ToJSON(e)), body);
   EXPECT_EQ(e.ReqID + e.ID + e.Err + e.Type + e.RecoveryCLI + e.RecoveryUI + e.TerseErr + e.Data, "ICDTRUSX");
 
   resources::APIError sparse;
-  ASSERT_FALSE(read(R"({"code":"C"})", sparse));
+  ASSERT_FALSE(decodeInto(R"({"code":"C"})", sparse));
   EXPECT_EQ(jsontext::MarshalCompact(resources::ToJSON(sparse)),
             R"({"incidentID":"","code":"C","description":"","type":"","data":""})");
   EXPECT_EQ(

@@ -267,7 +267,7 @@ TEST(PluginConfig, FilesThatCannotBeSettingsStopTheRunAndSayWhy) {
     c.make(path);
     pluginConfig config(path);
     try {
-      config.Set("k", "v");
+      (void)config.Set("k", "v");  // stops before it returns
       ADD_FAILURE() << c.name << ": no stop";
     } catch (const base::Stop& s) {
       EXPECT_EQ(s.Text(), (c.name == "deep" ? path : "read " + path) + c.want);

@@ -10,13 +10,13 @@
 namespace {
 
 // A record whose JSON form keeps its field order and leaves out empty fields.
-struct Record {
+struct BodyRecord {
   std::string Zeta;
   std::string Alpha;
   std::string Optional;
   double Number = 0;
 };
-void to_json(nlohmann::ordered_json& j, const Record& r) {
+void to_json(nlohmann::ordered_json& j, const BodyRecord& r) {
   j = nlohmann::ordered_json::object();
   j["zeta"] = r.Zeta;
   j["alpha"] = r.Alpha;
@@ -125,7 +125,7 @@ TEST(RequestBuild, MultipartCarriesFilesThenFields) {
 }
 
 TEST(RequestBuild, BodiesByKind) {
-  Record rec{"z", "a", "", 1.5};
+  BodyRecord rec{"z", "a", "", 1.5};
   struct Case {
     const char* name;
     std::function<void(rest::Request&)> set;
@@ -174,7 +174,7 @@ TEST(RequestBuild, Failures) {
   const Case cases[] = {
       {"NaN in a JSON body",
        [](rest::Request& r) {
-         r.Body(Record{"", "", "", std::nan("")});
+         r.Body(BodyRecord{"", "", "", std::nan("")});
        },
        "Invalid JSON request: unsupported value: nan"},
       {"record whose JSON form fails", [](rest::Request& r) { r.Body(Unwritable{}); },
