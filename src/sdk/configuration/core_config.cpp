@@ -84,21 +84,31 @@ class repository : public ReadWriter {
     Store::Outcome outcome = store_.UpdateKeys(
         [&](const VQConfigData& d) -> std::optional<Store::Change> {
           asked = true;
-          std::optional<std::pair<std::string, std::string>> fresh = decide(d.IAMToken, d.IAMRefreshToken);
+          Session session{d.IAMToken, d.IAMRefreshToken, d.Account.GUID};
+          std::optional<IssuedTokens> fresh = decide(session);
           if (!fresh) {
             result = {d.IAMToken, d.IAMRefreshToken};
             return std::nullopt;
           }
-          result = *fresh;
-          return [tokens = *fresh](VQConfigData& record, nlohmann::json& raw) {
-            record.IAMToken = tokens.first;
-            record.IAMRefreshToken = tokens.second;
-            raw["IAMToken"] = tokens.first;
-            raw["IAMRefreshToken"] = tokens.second;
+          result = {fresh->Token, fresh->RefreshToken};
+          // The tokens belong to the session whose refresh token was spent
+          // for them, and go only into a file that still holds it.
+          auto apply = [session, tokens = *fresh](VQConfigData& record, nlohmann::json& raw) {
+            if (record.IAMRefreshToken != session.RefreshToken ||
+                record.Account.GUID != session.AccountGUID) {
+              return false;
+            }
+            record.IAMToken = tokens.Token;
+            record.IAMRefreshToken = tokens.RefreshToken;
+            raw["IAMToken"] = tokens.Token;
+            raw["IAMRefreshToken"] = tokens.RefreshToken;
+            return true;
           };
+          return Store::Change{apply, fresh->SaveBy};
         },
         lockWait);
     if (outcome == Store::Outcome::kBusy) return base::Make<LockBusyError>();
+    if (outcome == Store::Outcome::kSuperseded) return base::Make<SessionChangedError>();
     // The handler has been told why the file could not be read.
     if (!asked) return base::NewError("the host configuration file could not be read");
     return result;
