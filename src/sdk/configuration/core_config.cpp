@@ -14,8 +14,9 @@ namespace {
 class repository : public ReadWriter {
  public:
   repository(const std::string& path, const std::string& cfPath, ErrorHandler handler,
-             const std::string& lockPath)
-      : store_(path, handler, ToJSON, FromJSON, lockPath), cf_(cfconfig::NewCFConfig(cfPath, handler)) {}
+             const std::string& lockPath, std::chrono::milliseconds tornReadWait)
+      : store_(path, handler, ToJSON, FromJSON, lockPath, tornReadWait),
+        cf_(cfconfig::NewCFConfig(cfPath, handler)) {}
 
   std::string APIEndpoint() override { return get(&VQConfigData::APIEndpoint); }
   bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
@@ -236,8 +237,9 @@ class repository : public ReadWriter {
 
 std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& configPath,
                                                   const std::string& cfConfigPath, ErrorHandler handler,
-                                                  const std::string& lockPath) {
-  return std::make_shared<repository>(configPath, cfConfigPath, std::move(handler), lockPath);
+                                                  const std::string& lockPath,
+                                                  std::chrono::milliseconds tornReadWait) {
+  return std::make_shared<repository>(configPath, cfConfigPath, std::move(handler), lockPath, tornReadWait);
 }
 
 std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath) {

@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "sdk/configuration/cf_config.h"
+#include "sdk/configuration/persistor.h"
 #include "sdk/configuration/vq_config_data.h"
 
 namespace coreconfig {
@@ -153,9 +154,10 @@ class ReadWriter {
 // environment decides). Nothing is read yet. Writes take the advisory lock
 // on lockPath (none when empty) against other runs of this program.
 std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath = {});
-// The same over given files.
-std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& configPath,
-                                                  const std::string& cfConfigPath, ErrorHandler handler,
-                                                  const std::string& lockPath = {});
+// The same over given files. tornReadWait is how long a read that finds the
+// host file empty or cut short (the host rewriting it in place) tries again.
+std::shared_ptr<ReadWriter> NewCoreConfigFromPath(
+    const std::string& configPath, const std::string& cfConfigPath, ErrorHandler handler,
+    const std::string& lockPath = {}, std::chrono::milliseconds tornReadWait = persistor::kTornReadWait);
 
 }  // namespace coreconfig

@@ -44,13 +44,16 @@ class RecordStore {
   using Decode = base::Err (*)(const nlohmann::json&, Record&);
 
   // lockPath names the lock file that serialises writers among this
-  // program's processes; empty for none.
-  RecordStore(std::string path, ErrorHandler handler, Encode encode, Decode decode, std::string lockPath = {})
+  // program's processes; empty for none. tornReadWait is how long a read
+  // that finds the file empty or cut short tries again.
+  RecordStore(std::string path, ErrorHandler handler, Encode encode, Decode decode, std::string lockPath = {},
+              std::chrono::milliseconds tornReadWait = persistor::kTornReadWait)
       : persistor_(std::move(path)),
         handler_(std::move(handler)),
         encode_(encode),
         decode_(decode),
-        lockPath_(std::move(lockPath)) {}
+        lockPath_(std::move(lockPath)),
+        tornReadWait_(tornReadWait) {}
 
   const std::string& Path() const { return persistor_.Path(); }
 
@@ -113,7 +116,7 @@ class RecordStore {
     std::optional<Change> change = decide(static_cast<const Record&>(record_));
     if (!change) return Outcome::kUnchanged;
     persistor::ReadAgain patience =
-        change->readUntil ? persistor::ReadAgain(*change->readUntil) : persistor::ReadAgain();
+        change->readUntil ? persistor::ReadAgain(*change->readUntil) : persistor::ReadAgain(tornReadWait_);
     return publish(
         std::move(readBytes),
         [&change](Record& record, nlohmann::json& raw) -> std::optional<std::string> {
@@ -132,7 +135,7 @@ class RecordStore {
     if (takeLock(held, {})) return;
     std::string readBytes;
     if (!refresh(readBytes)) return;
-    persistor::ReadAgain patience;
+    persistor::ReadAgain patience(tornReadWait_);
     publish(
         std::move(readBytes),
         [this, &change](Record& record, nlohmann::json& raw) -> std::optional<std::string> {
@@ -199,7 +202,7 @@ class RecordStore {
   // does not parse: the host writes in place, so its write may be under
   // way. False when the load failed and the handler was told.
   bool loadInto(parsed& p, persistor::LoadState& state) {
-    persistor::ReadAgain again;
+    persistor::ReadAgain again(tornReadWait_);
     for (;;) {
       loader l(*this, p);
       base::Result<persistor::Loaded> r = persistor_.Load(l);
@@ -330,6 +333,7 @@ class RecordStore {
   Encode encode_;
   Decode decode_;
   std::string lockPath_;
+  std::chrono::milliseconds tornReadWait_;
   base::Once once_;
   std::shared_mutex mu_;
   Record record_;

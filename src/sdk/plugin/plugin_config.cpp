@@ -53,17 +53,19 @@ std::string PluginConfigInvalidTypeError::Message() const {
                      ExpectedType, KindName(Value));
 }
 
-pluginConfig::pluginConfig(std::string path, Clock clock, std::string lockPath)
+pluginConfig::pluginConfig(std::string path, Clock clock, std::string lockPath,
+                           std::chrono::milliseconds tornReadWait)
     : persistor_(std::move(path), platform::FinalLink::kNotFollowed),
       clock_(clock ? std::move(clock) : [] { return std::chrono::system_clock::now(); }),
-      lockPath_(std::move(lockPath)) {}
+      lockPath_(std::move(lockPath)),
+      tornReadWait_(tornReadWait) {}
 
 void pluginConfig::init() {
   initOnce_.Call([this] { load(); });
 }
 
 void pluginConfig::load() {
-  persistor::ReadAgain again;
+  persistor::ReadAgain again(tornReadWait_);
   for (int races = 0;;) {
     json fresh = json::object();
     pd file(fresh);
@@ -136,7 +138,7 @@ base::Err pluginConfig::change(const std::function<void(json&)>& edit) {
     edit(data_);
     return base::NewError(sdki18n::SharedTranslate("Unable to save plugin config: ") + err.Message());
   };
-  persistor::ReadAgain again;
+  persistor::ReadAgain again(tornReadWait_);
   json current;
   std::optional<std::string> readBytes;
   if (base::Err err = readNow(current, readBytes, again)) return failed(err);

@@ -87,7 +87,10 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 // what was saved, other programs' changes included.
 class pluginConfig : public PluginConfig {
  public:
-  explicit pluginConfig(std::string path, Clock clock = nullptr, std::string lockPath = {});
+  // tornReadWait: how long a read that finds the file empty or cut short
+  // tries again.
+  explicit pluginConfig(std::string path, Clock clock = nullptr, std::string lockPath = {},
+                        std::chrono::milliseconds tornReadWait = persistor::kTornReadWait);
 
   const std::string& Path() const { return persistor_.Path(); }
 
@@ -132,6 +135,7 @@ class pluginConfig : public PluginConfig {
   persistor::DiskPersistor persistor_;
   Clock clock_;
   std::string lockPath_;
+  std::chrono::milliseconds tornReadWait_;
   base::Once initOnce_;
   std::shared_mutex lock_;
   nlohmann::json data_ = nlohmann::json::object();
