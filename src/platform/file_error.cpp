@@ -90,5 +90,8 @@ bool IsExist(const base::Err& err) {
 bool IsTimedOut(const base::Err& err) {
   return errnoOf(err) == ETIMEDOUT;
 }
+bool IsSymlink(const base::Err& err) {
+  return errnoOf(err) == ELOOP;
+}
 
 }  // namespace platform

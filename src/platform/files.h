@@ -46,22 +46,39 @@ bool IsNotExist(const base::Err& err);
 bool IsExist(const base::Err& err);
 // A bounded wait ran out (a lock another process held all along).
 bool IsTimedOut(const base::Err& err);
+// The path is a symbolic link where none is followed (FinalLink).
+bool IsSymlink(const base::Err& err);
 
 // Whether the path can be examined at all (file, directory or link).
 bool PathExists(const std::string& path);
 
 // Creates the directory and any missing parents, each with permission 0700
 // whatever the umask. Succeeds when the directory already exists.
+// Directories and files this program makes in a directory of another user
+// (a run as root with a user's configuration home) are given to that user,
+// here and in every other function that creates one, so that the user's own
+// runs can still open them.
 base::Err MakeDirs(const std::string& dir);
 
 // Far above any file this program reads; a larger one is refused rather than
 // read until memory runs out.
 inline constexpr size_t kMaxFileSize = size_t{64} << 20;
 
+// What a file operation does with a path whose last part is a symbolic link.
+enum class FinalLink {
+  kFollow,  // works on the file the link ends at; the link stays
+  // Works on the name itself: a read of a link fails with an IsSymlink
+  // error, a replace puts a file in the link's place, a move moves the link.
+  // For the plug-in's own files, where a link planted by someone else must
+  // not turn a save into a write somewhere else (a run as root, say).
+  kNotFollowed,
+};
+
 // The whole content of a regular file of at most maxSize bytes. Anything
 // else (a pipe, a device, a directory, a larger file) is an error that says
 // so, and is never waited on or read.
-base::Result<std::string> ReadFile(const std::string& path, size_t maxSize = kMaxFileSize);
+base::Result<std::string> ReadFile(const std::string& path, size_t maxSize = kMaxFileSize,
+                                   FinalLink link = FinalLink::kFollow);
 
 // Checks, without opening it, that the path names a regular file (links
 // followed) of at most maxSize bytes. For files that a library opens and
@@ -89,11 +106,13 @@ enum class WriteMode {
 
 // Writes the content to the file at once: a temporary file in the same
 // directory is written, flushed to disk and renamed over the target. A new
-// file gets permission 0600; a replaced one keeps its owner, group and
-// permission bits, and one this process may not write is refused as an
-// in-place write would be. A symlinked target is replaced at the end of the
-// link, so the link itself stays; a link whose end is missing is an
-// IsNotExist error and nothing is created. Temporary files of the same name
+// file gets permission 0600; a replaced one keeps the owner, group and
+// permission bits the file has right before the rename (a change made while
+// the save was under way stands), and one this process may not write is
+// refused as an in-place write would be. With FinalLink::kFollow a symlinked
+// target is replaced at the end of the link, so the link itself stays; a
+// link whose end is missing is an IsNotExist error and nothing is created.
+// With kNotFollowed a link is replaced by the new file. Temporary files of the same name
 // that a killed save left behind are removed first. Errors name the path
 // given, never the temporary file.
 //
@@ -107,10 +126,11 @@ enum class WriteMode {
 // abandons the save.
 using Recheck = std::function<base::Result<std::optional<std::string>>()>;
 base::Err WriteFileAtomic(const std::string& path, std::string_view content,
-                          WriteMode mode = WriteMode::kReplace, const Recheck& recheck = {});
+                          WriteMode mode = WriteMode::kReplace, const Recheck& recheck = {},
+                          FinalLink link = FinalLink::kFollow);
 
 // Moves a file to a new name in the same file system, replacing nothing: fails
-// with an IsExist error when the new name is taken.
+// with an IsExist error when the new name is taken. A link is moved itself.
 base::Err RenameNoReplace(const std::string& from, const std::string& to);
 
 // For the system-specific halves of WriteFileAtomic: what each system does

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/owner_posix.h"
 #include "platform/paths.h"
 #include "platform/temp_names.h"
 
@@ -189,6 +190,7 @@ base::Err MakeDirs(const std::string& dir) {
     if (::mkdirat(fd, name.c_str(), kDirMode) == 0) {
       // The umask may have taken bits away; the owner needs all three.
       ::fchmodat(fd, name.c_str(), kDirMode, 0);
+      HandToDirectoryOwnerAt(fd, name.c_str());
     } else if (errno != EEXIST) {
       return fail(errno);
     }
@@ -202,10 +204,14 @@ base::Err MakeDirs(const std::string& dir) {
   return {};
 }
 
-base::Result<std::string> ReadFile(const std::string& path, size_t maxSize) {
+base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, FinalLink link) {
   // Non-blocking, so that opening a pipe nobody writes to returns at once;
   // what was opened is then checked before a byte is read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd =
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kFollow ? 0 : O_NOFOLLOW));
+  if (fd < 0 && errno == ELOOP && link == FinalLink::kNotFollowed) {
+    return base::Make<FileError>("open", path, ELOOP, "a symbolic link");
+  }
   if (fd < 0) return fileError("open", path, errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -289,14 +295,19 @@ std::string ResolveSymlinks(const std::string& path) {
 }
 
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
-                          const Recheck& recheck) {
-  std::string target = ResolveSymlinks(path);
+                          const Recheck& recheck, FinalLink link) {
+  const bool follow = link == FinalLink::kFollow;
+  std::string target = follow ? ResolveSymlinks(path) : path;
   std::string dir = platform::ParentPath(target);
   // A link whose end is missing is not ours to complete: the user may have
   // pointed it at a disk that is not mounted.
   if (target != path && !PathExists(target)) return fileError("open", path, ENOENT);
+  auto statOf = [follow](const std::string& p, struct stat& st) {
+    return (follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) == 0;
+  };
   struct stat old;
-  bool replacing = mode == WriteMode::kReplace && ::stat(target.c_str(), &old) == 0;
+  // A link that is not followed is no file to keep: it is replaced.
+  bool replacing = mode == WriteMode::kReplace && statOf(target, old) && !S_ISLNK(old.st_mode);
   if (replacing && S_ISDIR(old.st_mode)) return fileError("open", path, EISDIR);
   if (replacing && !S_ISREG(old.st_mode)) {
     return base::Make<FileError>("open", path, EINVAL, "not a regular file");
@@ -313,9 +324,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   const std::string& tempPath = temp.value();
 
   struct stat st;
-  if (replacing) {
-    takeOverOwnership(fd, old);
-  } else if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != kFileMode) {
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != kFileMode) {
     // A umask that takes the owner's own bits away must not leave the file
     // unreadable to its owner; nothing wider than 0600 is ever set.
     ::fchmod(fd, kFileMode);
@@ -334,6 +343,14 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   base::Err err = WriteTempContent(content, recheck, steps, syncAfter);
   bool installed = false;
   if (!err) {
+    // Owner and mode are those of the file as it is now, right before the
+    // rename: a chmod made while the new content was written stands.
+    struct stat now;
+    if (mode == WriteMode::kReplace && statOf(target, now) && S_ISREG(now.st_mode)) {
+      takeOverOwnership(fd, now);
+    } else {
+      HandToDirectoryOwner(fd, dir);
+    }
     err = install(tempPath, target, mode, path);
     installed = !err;
   }

@@ -133,17 +133,25 @@ base::Err MakeDirs(const std::string& dir) {
   return {};
 }
 
-base::Result<std::string> ReadFile(const std::string& path, size_t maxSize) {
+base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, FinalLink link) {
   DWORD attrs = attributesOf(path);
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
     return base::Make<FileError>("read", path, EISDIR, "not a regular file");
   }
+  const bool follow = link == FinalLink::kFollow;
   // Others may read, write, rename or replace the file meanwhile: a writer
-  // that replaces it is never held up by this read.
+  // that replaces it is never held up by this read. A link that is not
+  // followed is opened itself, so that one put in place meanwhile is seen
+  // for what it is.
   handle h(CreateFileW(Widen(path).c_str(), GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
+                       FILE_ATTRIBUTE_NORMAL | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
   if (!h.valid()) return fileError("open", path, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!follow && GetFileInformationByHandle(h.get(), &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return base::Make<FileError>("open", path, ELOOP, "a symbolic link");
+  }
   if (GetFileType(h.get()) != FILE_TYPE_DISK) {
     return base::Make<FileError>("read", path, EINVAL, "not a regular file");
   }
@@ -202,13 +210,14 @@ base::Err CheckDirectory(const std::string& path) {
   return {};
 }
 
-// Links are left alone on Windows: the file is replaced at the path given.
+// Links are left alone on Windows: the file is replaced at the path given,
+// whatever FinalLink asks (a link there is replaced by the new file).
 std::string ResolveSymlinks(const std::string& path) {
   return path;
 }
 
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
-                          const Recheck& recheck) {
+                          const Recheck& recheck, FinalLink) {
   const std::string& target = path;
   std::string dir = platform::ParentPath(target);
   DWORD attrs = attributesOf(target);

@@ -21,7 +21,9 @@ class FileLock {
   ~FileLock();
 
   // Waits for the exclusive lock on the file, creating it (0600) when
-  // missing. The file's content is never used. A wait other than zero
+  // missing. The file's content is never used, and a link there is never
+  // followed. A lock file this user may read but not write (one another
+  // user made) is locked all the same. A wait other than zero
   // bounds the wait: when another process still holds the lock after it,
   // the error is one IsTimedOut (files.h) recognises.
   static base::Result<FileLock> Acquire(const std::string& path, std::chrono::milliseconds wait = {});

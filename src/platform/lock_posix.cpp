@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/owner_posix.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -25,7 +27,17 @@ FileLock::~FileLock() {
 }
 
 base::Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // A lock file this run makes goes to the owner of its directory; one made
+  // by another user (a run as root) is still locked through a descriptor
+  // for reading, which is all flock needs.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    HandToDirectoryOwner(fd, ParentPath(path));
+  } else if (errno == EEXIST) {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && (errno == EACCES || errno == EPERM))
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  }
   if (fd < 0) return base::Make<FileError>("open", path, errno);
   int e = 0;
   bool taken = WaitForLock(

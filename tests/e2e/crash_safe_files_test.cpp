@@ -223,9 +223,10 @@ TEST_F(CrashSafeFiles, FailingWriteSyncOrRenameKeepsTheFileByteIdentical) {
   }
 }
 
-// Each open of a save fails in turn: the file's own, the lock's and the
-// temporary file's are reported; the directory's (for clearing away old
-// temporary files and for syncing the rename) only cost that work.
+// Each open of a save fails in turn: the file's own and the temporary
+// file's are reported; the directory's (for clearing away old temporary
+// files and for syncing the rename) only cost that work, and the lock's
+// only the turn-taking between runs.
 TEST_F(CrashSafeFiles, FailingOpenKeepsTheFileByteIdentical) {
   const std::string after = newBytes();
   ASSERT_EQ(testsupport::RunProcess(SV_CONFIG_SAVER, saveArgs()).status, 0);
@@ -243,14 +244,13 @@ TEST_F(CrashSafeFiles, FailingOpenKeepsTheFileByteIdentical) {
     WriteFile(path, kHostFile);
     auto r =
         e2e::RunTampered("openat:error=ENOSPC:when=" + std::to_string(i + 1), SV_CONFIG_SAVER, saveArgs());
-    if (opened == dir.Path() || opened == dir.Path() + "/") {
+    if (opened == dir.Path() || opened == dir.Path() + "/" || opened == lockPath) {
       EXPECT_EQ(r.status, 0) << opened << ": " << r.err;
       EXPECT_EQ(ReadFile(path), after) << opened;
       continue;
     }
-    std::string shown = opened == lockPath ? lockPath : path;
     EXPECT_EQ(r.status, 1) << opened;
-    EXPECT_EQ(r.err, "configuration error: open " + shown + ": no space left on device\n") << opened;
+    EXPECT_EQ(r.err, "configuration error: open " + path + ": no space left on device\n") << opened;
     EXPECT_EQ(ReadFile(path), kHostFile) << opened;
     EXPECT_EQ(e2e::TempFilesOf(dir.Path(), "config.json"), std::vector<std::string>{}) << opened;
   }

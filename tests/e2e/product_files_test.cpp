@@ -213,6 +213,58 @@ TEST_F(ProductFiles, ReadOnlyDirectoryGivesAConfigurationErrorAndChangesNothing)
   EXPECT_EQ(listing(full), fullBefore);
 }
 
+// A run as root with a user's configuration home (sudo keeps HOME) makes
+// the plug-in's directories, its settings and its lock file there: they are
+// the user's, so the user's own next refresh works. And a lock file the user
+// cannot open (an older root run's, in a plug-in directory the user may not
+// write) costs that refresh nothing.
+TEST_F(ProductFiles, ARootRunLeavesTheUserFilesTheUserCanOpen) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
+  const uid_t user = 65534;
+  ::chmod(home.Path().c_str(), 0755);
+  const std::string configHome = home.Join("user");
+  const std::string own = configHome + "/plugins/scrutor-service";
+  auto loggedInForUser = [&] {
+    WriteFile(configHome + "/config.json", loggedIn());
+    ::chown(configHome.c_str(), user, user);
+    ::chown((configHome + "/config.json").c_str(), user, user);
+  };
+  auto runAsUser = [&] {
+    std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                     testsupport::PluginExecutable()};
+    args.insert(args.end(), kList.begin(), kList.end());
+    auto opts = withBase(WithEnv(refreshEnv(configHome)));
+    opts.env["https_proxy"] = opts.env["HTTPS_PROXY"] = "http://127.0.0.1:9";
+    return testsupport::RunProcess("/usr/bin/setpriv", args, opts);
+  };
+
+  loggedInForUser();
+  auto asRoot = refresh(configHome);
+  EXPECT_EQ(asRoot.status, 0) << asRoot.out << asRoot.err;
+  for (const std::string& made :
+       {configHome + "/plugins", own, own + "/config.json", own + "/host-config.lock"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(made.c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_uid, user) << made;
+  }
+  loggedInForUser();
+  auto asUser = runAsUser();
+  EXPECT_EQ(asUser.status, 0) << asUser.out << asUser.err;
+  expectRefreshed(ReadFile(configHome + "/config.json"));
+
+  // An older root run's lock file, in a plug-in directory the user may not
+  // write.
+  ::chown((own + "/host-config.lock").c_str(), 0, 0);
+  ::chmod((own + "/host-config.lock").c_str(), 0600);
+  ::chmod(own.c_str(), 0500);
+  loggedInForUser();
+  asUser = runAsUser();
+  EXPECT_EQ(asUser.status, 0) << asUser.out << asUser.err;
+  expectRefreshed(ReadFile(configHome + "/config.json"));
+  ::chmod(own.c_str(), 0700);
+}
+
 // A token refresh killed at each write up to and including the one of the
 // host file, and at the sync and the rename of its save, or with those three
 // failing: the host file holds its old or its new bytes, a failure is

@@ -2,6 +2,9 @@
 // the cache, a loopback plug-in repository, and the notice on standard output
 // ahead of the command's own output.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +43,7 @@ class UpdateCheck : public e2e::PluginRun {
         "/vq/list/scrutor-service", [this](const httplib::Request& req, httplib::Response& res) {
           std::lock_guard<std::mutex> lock(mu);
           mirrors.push_back(req.get_param_value("mirror"));
+          if (whileAsked) whileAsked();
           res.set_content(R"([{"version":"1.0.50","updated":"2024-01-01T00:00:00Z"},{"version":")" + latest +
                               R"(","updated":"2024-02-01T00:00:00Z"}])",
                           "application/json");
@@ -78,6 +82,8 @@ class UpdateCheck : public e2e::PluginRun {
 
   testsupport::LoopbackServer repo;
   std::string latest = "1.0.62";
+  // Runs while the repository is asked, before it answers.
+  std::function<void()> whileAsked;
   std::mutex mu;
   std::vector<std::string> mirrors;
 };
@@ -104,6 +110,38 @@ TEST_F(UpdateCheck, FreshNewerCacheIsShownOnceWithoutAskingTheRepository) {
   EXPECT_EQ(second.out, help);
   EXPECT_EQ(testsupport::ReadFile(settingsPath()), bytes);
   EXPECT_TRUE(seen().empty());
+}
+
+// A log-in to another cloud rewrites the settings while the update check
+// asks the repository (by rename, or in place). The check's save applies
+// its own keys to the file as it stands: the new cloud's endpoints stay, so
+// the next run does not send the new log-in's token to the old API.
+TEST_F(UpdateCheck, ItsSaveKeepsWhatALogInWroteMeanwhile) {
+  const json oldCloud = {{"api-cs-endpoint", "https://api.first.nimbra.example"},
+                         {"plugin-repo-url", "https://plugins.first.nimbra.example/vq/list/scrutor-service"},
+                         {"latest-prod-version-checked", ago(7h)}};
+  json newCloud = oldCloud;
+  newCloud["api-cs-endpoint"] = "https://api.second.nimbra.example";
+  newCloud["plugin-repo-url"] = "https://plugins.second.nimbra.example/vq/list/scrutor-service";
+  for (bool byRename : {true, false}) {
+    SCOPED_TRACE(byRename ? "by rename" : "in place");
+    writeSettings(oldCloud);
+    whileAsked = [&] {
+      if (byRename) {
+        testsupport::WriteFile(settingsPath() + ".new", newCloud.dump());
+        std::filesystem::rename(settingsPath() + ".new", settingsPath());
+      } else {
+        std::ofstream(settingsPath(), std::ios::trunc) << newCloud.dump();
+      }
+    };
+    ProcessResult r = runSv();
+    EXPECT_EQ(r.status, 0) << r.err;
+    json after = settings();
+    EXPECT_EQ(after["api-cs-endpoint"], newCloud["api-cs-endpoint"]);
+    EXPECT_EQ(after["plugin-repo-url"], newCloud["plugin-repo-url"]);
+    EXPECT_EQ(after["latest-prod-version"], "1.0.62");
+    EXPECT_TRUE(justNow(after["latest-prod-version-checked"])) << after.dump();
+  }
 }
 
 TEST_F(UpdateCheck, TurnedOffItAsksNothingAndWritesNothing) {

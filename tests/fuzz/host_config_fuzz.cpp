@@ -2,6 +2,7 @@
 // loaded, a token is changed, the whole record is saved, and the file read
 // again. Every save must be valid JSON that reads back to what was written,
 // and keys this program does not know must come through unchanged.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,8 +32,10 @@ testsupport::TempDir& Dir() {
 std::vector<std::string> errors;
 
 std::shared_ptr<coreconfig::ReadWriter> Open(const std::string& path) {
-  return coreconfig::NewCoreConfigFromPath(path, Dir().Join("cf.json"),
-                                           [](const base::Err& err) { errors.push_back(err.Message()); });
+  // No file here is being written by anyone: a broken one is not waited for.
+  return coreconfig::NewCoreConfigFromPath(
+      path, Dir().Join("cf.json"), [](const base::Err& err) { errors.push_back(err.Message()); }, {},
+      std::chrono::milliseconds(0));
 }
 
 // The top-level keys of the record, from the file a missing one is created as.

@@ -2,6 +2,7 @@
 // typed getter, then a value set and the file read again. A getter agrees
 // with the conversion rules, a save keeps every other value, and a file that
 // is not a JSON object is kept aside byte for byte.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -112,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool tooDeep = !parsed.ok() && parsed.error().As<jsontext::NestingError>();
   const bool object = parsed.ok() && parsed.value().is_object();
 
-  pluginconfig::pluginConfig config(path);
+  // No file here is being written by anyone: a broken one is not waited for.
+  pluginconfig::pluginConfig config(path, nullptr, {}, std::chrono::milliseconds(0));
   try {
     (void)config.Exists("probe");
   } catch (const base::Stop& stop) {
@@ -146,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   expected["fuzz-set"] = value;
   json saved = Saved(path);
   FUZZ_CHECK(saved == expected);
-  pluginconfig::pluginConfig reread(path);
+  pluginconfig::pluginConfig reread(path, nullptr, {}, std::chrono::milliseconds(0));
   for (const auto& [key, v] : expected.items()) CheckGetters(reread, key, v);
   FUZZ_CHECK(!reread.Erase("fuzz-set"));
   expected.erase("fuzz-set");

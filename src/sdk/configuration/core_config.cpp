@@ -14,8 +14,9 @@ namespace {
 class repository : public ReadWriter {
  public:
   repository(const std::string& path, const std::string& cfPath, ErrorHandler handler,
-             const std::string& lockPath)
-      : store_(path, handler, ToJSON, FromJSON, lockPath), cf_(cfconfig::NewCFConfig(cfPath, handler)) {}
+             const std::string& lockPath, std::chrono::milliseconds tornReadWait)
+      : store_(path, handler, ToJSON, FromJSON, lockPath, tornReadWait),
+        cf_(cfconfig::NewCFConfig(cfPath, handler)) {}
 
   std::string APIEndpoint() override { return get(&VQConfigData::APIEndpoint); }
   bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
@@ -84,21 +85,31 @@ class repository : public ReadWriter {
     Store::Outcome outcome = store_.UpdateKeys(
         [&](const VQConfigData& d) -> std::optional<Store::Change> {
           asked = true;
-          std::optional<std::pair<std::string, std::string>> fresh = decide(d.IAMToken, d.IAMRefreshToken);
+          Session session{d.IAMToken, d.IAMRefreshToken, d.Account.GUID};
+          std::optional<IssuedTokens> fresh = decide(session);
           if (!fresh) {
             result = {d.IAMToken, d.IAMRefreshToken};
             return std::nullopt;
           }
-          result = *fresh;
-          return [tokens = *fresh](VQConfigData& record, nlohmann::json& raw) {
-            record.IAMToken = tokens.first;
-            record.IAMRefreshToken = tokens.second;
-            raw["IAMToken"] = tokens.first;
-            raw["IAMRefreshToken"] = tokens.second;
+          result = {fresh->Token, fresh->RefreshToken};
+          // The tokens belong to the session whose refresh token was spent
+          // for them, and go only into a file that still holds it.
+          auto apply = [session, tokens = *fresh](VQConfigData& record, nlohmann::json& raw) {
+            if (record.IAMRefreshToken != session.RefreshToken ||
+                record.Account.GUID != session.AccountGUID) {
+              return false;
+            }
+            record.IAMToken = tokens.Token;
+            record.IAMRefreshToken = tokens.RefreshToken;
+            raw["IAMToken"] = tokens.Token;
+            raw["IAMRefreshToken"] = tokens.RefreshToken;
+            return true;
           };
+          return Store::Change{apply, fresh->SaveBy};
         },
         lockWait);
     if (outcome == Store::Outcome::kBusy) return base::Make<LockBusyError>();
+    if (outcome == Store::Outcome::kSuperseded) return base::Make<SessionChangedError>();
     // The handler has been told why the file could not be read.
     if (!asked) return base::NewError("the host configuration file could not be read");
     return result;
@@ -226,8 +237,9 @@ class repository : public ReadWriter {
 
 std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& configPath,
                                                   const std::string& cfConfigPath, ErrorHandler handler,
-                                                  const std::string& lockPath) {
-  return std::make_shared<repository>(configPath, cfConfigPath, std::move(handler), lockPath);
+                                                  const std::string& lockPath,
+                                                  std::chrono::milliseconds tornReadWait) {
+  return std::make_shared<repository>(configPath, cfConfigPath, std::move(handler), lockPath, tornReadWait);
 }
 
 std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath) {

@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "sdk/configuration/cf_config.h"
+#include "sdk/configuration/persistor.h"
 #include "sdk/configuration/vq_config_data.h"
 
 namespace coreconfig {
@@ -25,6 +26,13 @@ class LockBusyError : public base::Error {
   std::string Message() const override {
     return "another run of this plug-in kept the host configuration file locked";
   }
+};
+
+// The host replaced the log-in session (logged out, or in as someone else)
+// while new tokens for the old one were on their way: they were not stored.
+class SessionChangedError : public base::Error {
+ public:
+  std::string Message() const override { return "the host's log-in changed while the token was renewed"; }
 };
 
 // Receives every failure to read or save the file. The plug-in's handler
@@ -82,17 +90,31 @@ class ReadWriter {
   virtual void SetIAMToken(const std::string& token) = 0;
   virtual void SetIAMRefreshToken(const std::string& token) = 0;
   virtual void SetIAMTokens(const std::string& token, const std::string& refreshToken) = 0;
-  // Reads the file again under the writers' lock and hands its access and
-  // refresh token to decide; new tokens it returns are written before the
-  // lock is let go, so that runs of this program renew a token one at a
-  // time and each sees what the one before it stored. The tokens go into
-  // the file as it is when they are saved: what the host wrote while decide
-  // ran (a token request) stays. A lockWait other than zero bounds the wait
-  // for the lock. Returns the tokens the file holds afterwards; an error
-  // when decide was never asked: the lock was not had in time (a
-  // LockBusyError), or the file could not be read (the handler was told).
-  using TokenDecision = std::function<std::optional<std::pair<std::string, std::string>>(
-      const std::string& token, const std::string& refreshToken)>;
+  // Reads the file again under the writers' lock and hands its log-in
+  // session to decide; new tokens it returns are written before the lock is
+  // let go, so that runs of this program renew a token one at a time and
+  // each sees what the one before it stored. The tokens go into the file as
+  // it is when they are saved: what the host wrote while decide ran (a token
+  // request) stays, and when the host replaced the session meanwhile (a
+  // log-out, a log-in) the tokens are not written at all: the result is a
+  // SessionChangedError, and the readers answer from the host's new file. A
+  // lockWait other than zero bounds the wait for the lock. Returns the
+  // tokens the file holds afterwards; an error when decide was never asked:
+  // the lock was not had in time (a LockBusyError), or the file could not be
+  // read (the handler was told).
+  struct Session {
+    std::string Token;
+    std::string RefreshToken;
+    std::string AccountGUID;
+  };
+  struct IssuedTokens {
+    std::string Token;
+    std::string RefreshToken;
+    // The save of tokens that cannot be had again reads a file that the
+    // host is rewriting until this moment before it gives up.
+    std::chrono::steady_clock::time_point SaveBy;
+  };
+  using TokenDecision = std::function<std::optional<IssuedTokens>(const Session& stored)>;
   virtual base::Result<std::pair<std::string, std::string>> UpdateIAMTokens(
       const TokenDecision& decide, std::chrono::milliseconds lockWait = {}) = 0;
 
@@ -132,9 +154,10 @@ class ReadWriter {
 // environment decides). Nothing is read yet. Writes take the advisory lock
 // on lockPath (none when empty) against other runs of this program.
 std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath = {});
-// The same over given files.
-std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& configPath,
-                                                  const std::string& cfConfigPath, ErrorHandler handler,
-                                                  const std::string& lockPath = {});
+// The same over given files. tornReadWait is how long a read that finds the
+// host file empty or cut short (the host rewriting it in place) tries again.
+std::shared_ptr<ReadWriter> NewCoreConfigFromPath(
+    const std::string& configPath, const std::string& cfConfigPath, ErrorHandler handler,
+    const std::string& lockPath = {}, std::chrono::milliseconds tornReadWait = persistor::kTornReadWait);
 
 }  // namespace coreconfig

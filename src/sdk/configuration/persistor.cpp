@@ -1,5 +1,8 @@
 #include "sdk/configuration/persistor.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -28,7 +31,10 @@ base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
   // Another process may create the file between our read and our create;
   // then its file wins and is read instead.
   for (int attempt = 0;; ++attempt) {
-    base::Result<std::string> content = platform::ReadFile(path_);
+    base::Result<std::string> content = platform::ReadFile(path_, platform::kMaxFileSize, link_);
+    if (!content.ok() && platform::IsSymlink(content.error())) {
+      return Loaded{LoadState::kMalformed, content.error()};
+    }
     if (content.ok()) {
       Loaded loaded;
       loaded.decodeError = data.Unmarshal(content.value());
@@ -36,7 +42,8 @@ base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
       return loaded;
     }
     if (!platform::IsNotExist(content.error())) return content.error();
-    base::Err err = platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kCreateOnly);
+    base::Err err =
+        platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kCreateOnly, {}, link_);
     if (!err) return Loaded{LoadState::kCreated, {}};
     if (!platform::IsExist(err) || attempt >= 3) return err;
   }
@@ -49,7 +56,15 @@ base::Err DiskPersistor::Save(const DataInterface& data) {
 base::Err DiskPersistor::Save(const DataInterface& data, const platform::Recheck& recheck) {
   if (path_.empty()) return noPath();
   if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
-  return platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kReplace, recheck);
+  return platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kReplace, recheck, link_);
+}
+
+bool ReadAgain::Pause() {
+  auto left = until_ - Clock::now();
+  if (left <= Clock::duration::zero()) return false;
+  std::this_thread::sleep_for(std::min<Clock::duration>(pause_, left));
+  pause_ = std::min(pause_ * 2, std::chrono::milliseconds(50));
+  return true;
 }
 
 }  // namespace persistor

@@ -4,6 +4,7 @@
 // read is left for the user (or the host) to repair.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -44,8 +45,12 @@ class Persistor {
 
 class DiskPersistor : public Persistor {
  public:
-  explicit DiskPersistor(std::string path) : path_(std::move(path)) {}
+  // With FinalLink::kNotFollowed a link at the path is no file of ours: it
+  // loads as kMalformed and a save puts a file in its place.
+  explicit DiskPersistor(std::string path, platform::FinalLink link = platform::FinalLink::kFollow)
+      : path_(std::move(path)), link_(link) {}
   const std::string& Path() const { return path_; }
+  platform::FinalLink Link() const { return link_; }
 
   bool Exists() const override;
   // Creates the file's directory (0700, with parents) first.
@@ -59,6 +64,30 @@ class DiskPersistor : public Persistor {
 
  private:
   std::string path_;
+  platform::FinalLink link_;
+};
+
+// How long a reader waits for a file that reads as empty or cut short to be
+// whole again: the host rewrites its files in place (truncates, then
+// writes), and has been seen to take 200 ms for it. A file that is still
+// not whole after this is taken as it is.
+inline constexpr std::chrono::milliseconds kTornReadWait{500};
+
+// Paces the reads of a file that another program may be writing: pauses
+// that start short (the writer is usually quick) and grow to 50 ms, until a
+// deadline.
+class ReadAgain {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit ReadAgain(Clock::time_point until) : until_(until) {}
+  explicit ReadAgain(std::chrono::milliseconds wait = kTornReadWait) : until_(Clock::now() + wait) {}
+  // Pauses before the next read; false, without a pause, once the deadline
+  // has passed.
+  bool Pause();
+
+ private:
+  Clock::time_point until_;
+  std::chrono::milliseconds pause_{1};
 };
 
 }  // namespace persistor

@@ -21,7 +21,6 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -45,13 +44,16 @@ class RecordStore {
   using Decode = base::Err (*)(const nlohmann::json&, Record&);
 
   // lockPath names the lock file that serialises writers among this
-  // program's processes; empty for none.
-  RecordStore(std::string path, ErrorHandler handler, Encode encode, Decode decode, std::string lockPath = {})
+  // program's processes; empty for none. tornReadWait is how long a read
+  // that finds the file empty or cut short tries again.
+  RecordStore(std::string path, ErrorHandler handler, Encode encode, Decode decode, std::string lockPath = {},
+              std::chrono::milliseconds tornReadWait = persistor::kTornReadWait)
       : persistor_(std::move(path)),
         handler_(std::move(handler)),
         encode_(encode),
         decode_(decode),
-        lockPath_(std::move(lockPath)) {}
+        lockPath_(std::move(lockPath)),
+        tornReadWait_(tornReadWait) {}
 
   const std::string& Path() const { return persistor_.Path(); }
 
@@ -63,22 +65,36 @@ class RecordStore {
     return f(static_cast<const Record&>(record_));
   }
 
-  // A change of some keys: sets them in the record and in raw. It may be
-  // applied more than once, each time to the file as it stands then, so it
-  // only sets values.
-  using Change = std::function<void(Record&, nlohmann::json& raw)>;
+  // A change of some keys. apply sets them in the record and in raw; it may
+  // run more than once, each time on the file as it stands then, so it only
+  // sets values. It returns false when the file no longer holds what the
+  // change was made for (another program replaced it meanwhile): nothing is
+  // written then.
+  struct Change {
+    std::function<bool(Record&, nlohmann::json& raw)> apply;
+    // Until when the save reads again a file that it finds empty or cut
+    // short (its writer at work); none: the short wait of every read. For a
+    // change that must not be lost, such as tokens that cannot be had twice.
+    std::optional<std::chrono::steady_clock::time_point> readUntil = {};
+  };
 
   enum class Outcome {
     kWritten,
-    kUnchanged,  // decide wanted no change
-    kBusy,       // another run held the lock for longer than the wait
-    kFailed,     // the file could not be read or saved; the handler was told
+    kUnchanged,   // decide wanted no change
+    kBusy,        // another run held the lock for longer than the wait
+    kSuperseded,  // the file changed so that the change no longer applied
+    kFailed,      // the file could not be read or saved; the handler was told
   };
 
-  // Sets the keys that change sets and saves raw: every key of the file
-  // stays, written in byte order.
-  void WriteKeys(const Change& change) {
-    UpdateKeys([&change](const Record&) { return std::optional<Change>(change); });
+  // Sets the keys that set sets and saves raw: every key of the file stays,
+  // written in byte order.
+  void WriteKeys(const std::function<void(Record&, nlohmann::json& raw)>& set) {
+    UpdateKeys([&set](const Record&) {
+      return std::optional<Change>(Change{[&set](Record& record, nlohmann::json& raw) {
+        set(record, raw);
+        return true;
+      }});
+    });
   }
 
   // Reads the file under the lock between this program's writers and asks
@@ -86,22 +102,28 @@ class RecordStore {
   // is written). decide may take long (a token request): the change is
   // applied to the file as it stands when the new one is put in place, and
   // the lock is held until then, so that runs of this program take turns.
-  // A lockWait other than zero bounds the wait for the lock.
+  // A lockWait other than zero bounds the wait for the lock. A lock that
+  // cannot be opened at all (a directory this user may not write, a lock
+  // file of another user's) costs only the turn-taking: the save goes on.
   Outcome UpdateKeys(const std::function<std::optional<Change>(const Record&)>& decide,
                      std::chrono::milliseconds lockWait = {}) {
     std::unique_lock lock(mu_);
     ensureLoaded();
     platform::FileLock held;
-    if (std::optional<Outcome> refused = takeLock(held, lockWait)) return *refused;
+    if (takeLock(held, lockWait)) return Outcome::kBusy;
     std::string readBytes;
     if (!refresh(readBytes)) return Outcome::kFailed;
     std::optional<Change> change = decide(static_cast<const Record&>(record_));
     if (!change) return Outcome::kUnchanged;
-    bool saved = publish(std::move(readBytes), [&change](Record& record, nlohmann::json& raw) {
-      (*change)(record, raw);
-      return jsontext::Marshal(raw);
-    });
-    return saved ? Outcome::kWritten : Outcome::kFailed;
+    persistor::ReadAgain patience =
+        change->readUntil ? persistor::ReadAgain(*change->readUntil) : persistor::ReadAgain(tornReadWait_);
+    return publish(
+        std::move(readBytes),
+        [&change](Record& record, nlohmann::json& raw) -> std::optional<std::string> {
+          if (!change->apply(record, raw)) return std::nullopt;
+          return jsontext::Marshal(raw);
+        },
+        patience);
   }
 
   // Changes the record and saves it whole, in field order. Keys the record
@@ -113,15 +135,19 @@ class RecordStore {
     if (takeLock(held, {})) return;
     std::string readBytes;
     if (!refresh(readBytes)) return;
-    publish(std::move(readBytes), [this, &change](Record& record, nlohmann::json& raw) {
-      change(record);
-      nlohmann::ordered_json out = encode_(record);
-      for (auto it = raw.begin(); it != raw.end(); ++it) {
-        if (!out.contains(it.key())) out[it.key()] = nlohmann::ordered_json(it.value());
-      }
-      raw = nlohmann::json(out);
-      return jsontext::Marshal(out);
-    });
+    persistor::ReadAgain patience(tornReadWait_);
+    publish(
+        std::move(readBytes),
+        [this, &change](Record& record, nlohmann::json& raw) -> std::optional<std::string> {
+          change(record);
+          nlohmann::ordered_json out = encode_(record);
+          for (auto it = raw.begin(); it != raw.end(); ++it) {
+            if (!out.contains(it.key())) out[it.key()] = nlohmann::ordered_json(it.value());
+          }
+          raw = nlohmann::json(out);
+          return jsontext::Marshal(out);
+        },
+        patience);
   }
 
  private:
@@ -170,17 +196,14 @@ class RecordStore {
     std::string t_;
   };
 
-  // Pauses between reads of a file that did not parse: the host writes in
-  // place, so its write may be under way.
-  static constexpr int kReadAttempts = 6;
-
   static bool tooDeep(const base::Err& err) { return err.As<jsontext::NestingError>() != nullptr; }
 
-  // Loads the file into p, reading again briefly while it does not parse.
-  // False when the load failed and the handler was told.
+  // Loads the file into p, reading again for a short while as long as it
+  // does not parse: the host writes in place, so its write may be under
+  // way. False when the load failed and the handler was told.
   bool loadInto(parsed& p, persistor::LoadState& state) {
-    std::chrono::milliseconds pause(1);
-    for (int attempt = 1;; ++attempt) {
+    persistor::ReadAgain again(tornReadWait_);
+    for (;;) {
       loader l(*this, p);
       base::Result<persistor::Loaded> r = persistor_.Load(l);
       if (!r.ok()) {
@@ -192,9 +215,7 @@ class RecordStore {
         handler_(base::NewError(Path() + ": " + p.parseError.Message()));
         return false;
       }
-      if (!p.parseError || attempt >= kReadAttempts) return true;
-      std::this_thread::sleep_for(pause);
-      pause *= 2;
+      if (!p.parseError || !again.Pause()) return true;
     }
   }
 
@@ -218,20 +239,16 @@ class RecordStore {
     record_ = std::move(p.record);
   }
 
-  // Takes the lock between this program's writers (when there is one);
-  // what stops the write when it could not be had.
-  std::optional<Outcome> takeLock(platform::FileLock& held, std::chrono::milliseconds wait) {
-    if (lockPath_.empty()) return std::nullopt;
-    base::Err err = platform::MakeDirs(platform::ParentPath(lockPath_));
-    base::Result<platform::FileLock> l =
-        err ? base::Result<platform::FileLock>(err) : platform::FileLock::Acquire(lockPath_, wait);
-    if (!l.ok()) {
-      if (platform::IsTimedOut(l.error())) return Outcome::kBusy;
-      handler_(l.error());
-      return Outcome::kFailed;
-    }
+  // Takes the lock between this program's writers (when there is one).
+  // True when another run held it for longer than the wait; a lock that
+  // cannot be had for any other reason is done without.
+  bool takeLock(platform::FileLock& held, std::chrono::milliseconds wait) {
+    if (lockPath_.empty()) return false;
+    if (platform::MakeDirs(platform::ParentPath(lockPath_))) return false;
+    base::Result<platform::FileLock> l = platform::FileLock::Acquire(lockPath_, wait);
+    if (!l.ok()) return platform::IsTimedOut(l.error());
     held = std::move(l.value());
-    return std::nullopt;
+    return false;
   }
 
   // Reads the file again, so that a change is applied to what it holds now;
@@ -257,10 +274,10 @@ class RecordStore {
   }
 
   // The file as it is now, read without creating it (a missing file reads
-  // as an empty record), again briefly while it does not parse.
-  base::Err readNow(parsed& p) {
-    std::chrono::milliseconds pause(1);
-    for (int attempt = 1;; ++attempt) {
+  // as an empty record), again as long as it does not parse and again
+  // allows.
+  base::Err readNow(parsed& p, persistor::ReadAgain& again) {
+    for (;;) {
       base::Result<std::string> content = platform::ReadFile(Path());
       if (!content.ok() && !platform::IsNotExist(content.error())) return content.error();
       if (!content.ok()) {
@@ -273,34 +290,44 @@ class RecordStore {
       (void)loader(*this, p).Unmarshal(content.value());
       if (tooDeep(p.parseError)) return base::NewError(Path() + ": " + p.parseError.Message());
       if (!p.parseError) return {};
-      if (attempt >= kReadAttempts) {
+      if (!again.Pause()) {
         return base::NewError(Path() + " is not a readable JSON object; it was left unchanged");
       }
-      std::this_thread::sleep_for(pause);
-      pause *= 2;
     }
   }
 
   // Saves what build makes of the record and raw. readBytes is the content
   // they were read from: right before the new file is put in place the file
   // is compared with it, and when someone wrote meanwhile, build runs again
-  // on what they wrote. False when the save failed; the handler was told.
-  bool publish(std::string readBytes, const std::function<std::string(Record&, nlohmann::json&)>& build) {
-    std::string content = build(record_, raw_);
+  // on what they wrote (reading again as again allows while it finds the
+  // file half-written). build gives nothing when the change no longer
+  // applies; nothing is written then.
+  Outcome publish(std::string readBytes,
+                  const std::function<std::optional<std::string>(Record&, nlohmann::json&)>& build,
+                  persistor::ReadAgain& again) {
+    std::optional<std::string> content = build(record_, raw_);
+    if (!content) return Outcome::kSuperseded;
+    bool superseded = false;
     platform::Recheck recheck = [&]() -> base::Result<std::optional<std::string>> {
       parsed p;
-      if (base::Err err = readNow(p)) return err;
+      if (base::Err err = readNow(p, again)) return err;
       if (p.bytes == readBytes) return std::optional<std::string>();
       readBytes = std::move(p.bytes);
       raw_ = std::move(p.raw);
       record_ = std::move(p.record);
-      return std::optional<std::string>(build(record_, raw_));
+      std::optional<std::string> rebuilt = build(record_, raw_);
+      if (!rebuilt) {
+        superseded = true;
+        return base::NewError("superseded");
+      }
+      return rebuilt;
     };
-    if (base::Err err = persistor_.Save(text(content), recheck)) {
+    if (base::Err err = persistor_.Save(text(*content), recheck)) {
+      if (superseded) return Outcome::kSuperseded;
       handler_(err);
-      return false;
+      return Outcome::kFailed;
     }
-    return true;
+    return Outcome::kWritten;
   }
 
   persistor::DiskPersistor persistor_;
@@ -308,6 +335,7 @@ class RecordStore {
   Encode encode_;
   Decode decode_;
   std::string lockPath_;
+  std::chrono::milliseconds tornReadWait_;
   base::Once once_;
   std::shared_mutex mu_;
   Record record_;

@@ -6,6 +6,8 @@
 
 #include "base/json_text.h"
 #include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/paths.h"
 #include "sdk/i18n/shared_i18n.h"
 #include "sdk/plugin/plugin_config_values.h"
 
@@ -51,16 +53,20 @@ std::string PluginConfigInvalidTypeError::Message() const {
                      ExpectedType, KindName(Value));
 }
 
-pluginConfig::pluginConfig(std::string path, Clock clock)
-    : persistor_(std::move(path)),
-      clock_(clock ? std::move(clock) : [] { return std::chrono::system_clock::now(); }) {}
+pluginConfig::pluginConfig(std::string path, Clock clock, std::string lockPath,
+                           std::chrono::milliseconds tornReadWait)
+    : persistor_(std::move(path), platform::FinalLink::kNotFollowed),
+      clock_(clock ? std::move(clock) : [] { return std::chrono::system_clock::now(); }),
+      lockPath_(std::move(lockPath)),
+      tornReadWait_(tornReadWait) {}
 
 void pluginConfig::init() {
   initOnce_.Call([this] { load(); });
 }
 
 void pluginConfig::load() {
-  for (int attempt = 0;; ++attempt) {
+  persistor::ReadAgain again(tornReadWait_);
+  for (int races = 0;;) {
     json fresh = json::object();
     pd file(fresh);
     base::Result<persistor::Loaded> loaded = persistor_.Load(file);
@@ -73,16 +79,19 @@ void pluginConfig::load() {
       data_ = std::move(fresh);
       return;
     }
-    // The file is not ours to lose: keep it beside the fresh one.
-    std::string target = platform::ResolveSymlinks(Path());
-    std::string aside = target + ".corrupt-" + utcStamp(clock_());
-    base::Err err = platform::RenameNoReplace(target, aside);
+    // Empty or cut short: its writer may be at work (the host rewrites in
+    // place). A link is not waited for.
+    if (!platform::IsSymlink(decodeError) && again.Pause()) continue;
+    // The file is not ours to lose: keep it beside the fresh one. A link is
+    // moved itself; what it points at is never touched.
+    std::string aside = Path() + ".corrupt-" + utcStamp(clock_());
+    base::Err err = platform::RenameNoReplace(Path(), aside);
     for (int n = 1; err && platform::IsExist(err) && n < 100; ++n) {
-      err = platform::RenameNoReplace(target, fmt::format("{}.corrupt-{}-{}", target, utcStamp(clock_()), n));
+      err = platform::RenameNoReplace(Path(), fmt::format("{}.corrupt-{}-{}", Path(), utcStamp(clock_()), n));
     }
     // Another run found the same file and moved it aside first: read what
     // that run left instead.
-    if (err && platform::IsNotExist(err) && attempt < 3) continue;
+    if (err && platform::IsNotExist(err) && races++ < 3) continue;
     if (err) throw base::Stop(err.Message());
     data_ = json::object();
     if (base::Err saveErr = persistor_.Save(pd(data_))) throw base::Stop(saveErr.Message());
@@ -90,10 +99,62 @@ void pluginConfig::load() {
   }
 }
 
-base::Err pluginConfig::save() {
-  if (base::Err err = persistor_.Save(pd(data_))) {
-    return base::NewError(sdki18n::SharedTranslate("Unable to save plugin config: ") + err.Message());
+base::Err pluginConfig::readNow(json& data, std::optional<std::string>& bytes, persistor::ReadAgain& again) {
+  for (;;) {
+    base::Result<std::string> content = platform::ReadFile(Path(), platform::kMaxFileSize, persistor_.Link());
+    if (!content.ok()) {
+      if (!platform::IsNotExist(content.error()) && !platform::IsSymlink(content.error()))
+        return content.error();
+      data = json::object();
+      bytes.reset();
+      return {};
+    }
+    json fresh = json::object();
+    base::Err err = pd(fresh).Unmarshal(content.value());
+    if (!err) {
+      data = std::move(fresh);
+      bytes = std::move(content.value());
+      return {};
+    }
+    if (err.As<jsontext::NestingError>() || !again.Pause()) {
+      return base::NewError(Path() + " is not a readable JSON object; it was left unchanged");
+    }
   }
+}
+
+base::Err pluginConfig::change(const std::function<void(json&)>& edit) {
+  std::unique_lock lock(lock_);
+  init();
+  // Runs of this program take turns; a lock that cannot be had (another
+  // user's, a directory this user may not write, a run stuck holding it)
+  // only costs that.
+  constexpr std::chrono::seconds kLockWait(5);
+  platform::FileLock held;
+  if (!lockPath_.empty() && !platform::MakeDirs(platform::ParentPath(lockPath_))) {
+    base::Result<platform::FileLock> l = platform::FileLock::Acquire(lockPath_, kLockWait);
+    if (l.ok()) held = std::move(l.value());
+  }
+  auto failed = [&](const base::Err& err) {
+    edit(data_);
+    return base::NewError(sdki18n::SharedTranslate("Unable to save plugin config: ") + err.Message());
+  };
+  persistor::ReadAgain again(tornReadWait_);
+  json current;
+  std::optional<std::string> readBytes;
+  if (base::Err err = readNow(current, readBytes, again)) return failed(err);
+  edit(current);
+  platform::Recheck recheck = [&]() -> base::Result<std::optional<std::string>> {
+    json now;
+    std::optional<std::string> bytes;
+    if (base::Err err = readNow(now, bytes, again)) return err;
+    if (bytes == readBytes) return std::optional<std::string>();
+    readBytes = std::move(bytes);
+    current = std::move(now);
+    edit(current);
+    return std::optional<std::string>(jsontext::Marshal(current));
+  };
+  if (base::Err err = persistor_.Save(pd(current), recheck)) return failed(err);
+  data_ = std::move(current);
   return {};
 }
 
@@ -129,10 +190,7 @@ Got<std::vector<T>> pluginConfig::slice(const std::string& key, const char* expe
 }
 
 base::Err pluginConfig::Erase(const std::string& key) {
-  std::unique_lock lock(lock_);
-  init();
-  data_.erase(key);
-  return save();
+  return change([&key](json& data) { data.erase(key); });
 }
 
 bool pluginConfig::Exists(const std::string& key) {
@@ -210,10 +268,7 @@ json pluginConfig::GetWithDefault(const std::string& key, const json& fallback) 
 }
 
 base::Err pluginConfig::Set(const std::string& key, const json& value) {
-  std::unique_lock lock(lock_);
-  init();
-  data_[key] = value;
-  return save();
+  return change([&](json& data) { data[key] = value; });
 }
 
 Got<std::vector<json>> pluginConfig::GetSlice(const std::string& key) {

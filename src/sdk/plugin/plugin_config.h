@@ -1,6 +1,7 @@
 // The plug-in's own settings file (config.json in the plug-in's directory):
 // a flat JSON object of named values that the plug-in reads and changes
-// between runs. Loaded on first use, written whole after every change.
+// between runs. Loaded on first use; every change is saved at once, applied
+// to the file as it stands then.
 #pragma once
 
 #include <chrono>
@@ -73,11 +74,23 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 
 // The settings object over one file. The first operation loads the file:
 // a missing file is created as "{}"; a file that holds anything but a JSON
-// object is kept aside as <file>.corrupt-<UTC time> and replaced by "{}". A
-// file that cannot be read (or created) raises base::Stop with the cause.
+// object, after a short wait for a writer to finish it, is kept aside as
+// <file>.corrupt-<UTC time> and replaced by "{}"; so is a symbolic link,
+// which is never followed. A file that cannot be read (or created) raises
+// base::Stop with the cause.
+//
+// Others write the file too (the host at a log-in, other runs), so a change
+// is never saved from what was loaded earlier: under the lock on lockPath
+// (when given; runs of this program take turns) the file is read again, the
+// one change is applied to what it holds, and it is checked once more right
+// before the new file is renamed into place. After a save the object holds
+// what was saved, other programs' changes included.
 class pluginConfig : public PluginConfig {
  public:
-  explicit pluginConfig(std::string path, Clock clock = nullptr);
+  // tornReadWait: how long a read that finds the file empty or cut short
+  // tries again.
+  explicit pluginConfig(std::string path, Clock clock = nullptr, std::string lockPath = {},
+                        std::chrono::milliseconds tornReadWait = persistor::kTornReadWait);
 
   const std::string& Path() const { return persistor_.Path(); }
 
@@ -106,7 +119,12 @@ class pluginConfig : public PluginConfig {
  private:
   void init();
   void load();
-  base::Err save();
+  // Applies edit to the file as it stands and saves it; see the class.
+  base::Err change(const std::function<void(nlohmann::json&)>& edit);
+  // The settings the file holds now and its bytes (none for a missing file
+  // or a link, which a save replaces), reading again while again allows
+  // as long as it does not parse.
+  base::Err readNow(nlohmann::json& data, std::optional<std::string>& bytes, persistor::ReadAgain& again);
   // The stored non-null value, loading first; the caller holds the lock.
   std::optional<nlohmann::json> lookup(const std::string& key);
   template <class T, class Convert>
@@ -116,6 +134,8 @@ class pluginConfig : public PluginConfig {
 
   persistor::DiskPersistor persistor_;
   Clock clock_;
+  std::string lockPath_;
+  std::chrono::milliseconds tornReadWait_;
   base::Once initOnce_;
   std::shared_mutex lock_;
   nlohmann::json data_ = nlohmann::json::object();

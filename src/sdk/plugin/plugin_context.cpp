@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "sdk/authentication/errors.h"
 #include "sdk/authentication/iam/iam.h"
 #include "sdk/configuration/compare_version.h"
 #include "sdk/configuration/config_helpers.h"
@@ -15,6 +16,7 @@
 #include "sdk/configuration/environment.h"
 #include "sdk/plugin/plugin_config.h"
 #include "sdk/plugin/plugin_settings.h"
+#include "sdk/rest/client.h"
 #include "sdk/rest/system_transport.h"
 
 namespace plugin {
@@ -25,9 +27,10 @@ namespace {
 // Cloud Foundry settings.
 constexpr const char* kEndpointInHostStoreSince = "0.1.1";
 
-// The lock file in the plug-in's directory that guards writes of the host
-// configuration file.
+// The lock files in the plug-in's directory that guard writes of the host
+// configuration file and of the plug-in's settings.
 constexpr const char* kHostLockName = "host-config.lock";
+constexpr const char* kSettingsLockName = "config.json.lock";
 
 // Where a run notes that its token refresh failed, in the plug-in's own
 // directory: runs that waited for it report the failure instead of asking
@@ -54,16 +57,39 @@ bool storable(const std::string& text) {
   });
 }
 
-// A reply without both tokens and their type, or with one that a line break
-// or another control character would corrupt in the host file, renews
-// nothing: storing it would log the user out or break every later run.
-base::Err checkTokens(const IAMTokens& tokens) {
-  if (!storable(tokens.AccessToken) || !storable(tokens.RefreshToken) || !storable(tokens.TokenType) ||
-      tokens.TokenType.find(' ') != std::string::npos) {
+// The tokens to store from a reply: its access token with its type, and its
+// refresh token. A server that does not rotate refresh tokens sends none:
+// the one spent stays valid and is kept. A reply without an access token
+// and its type, or with a token that a line break or another control
+// character would corrupt in the host file, renews nothing: storing it
+// would log the user out or break every later run.
+base::Result<std::pair<std::string, std::string>> tokensToStore(const IAMTokens& tokens,
+                                                                const std::string& spent) {
+  const bool keepsRefreshToken = tokens.RefreshToken.empty();
+  if (!storable(tokens.AccessToken) || (!keepsRefreshToken && !storable(tokens.RefreshToken)) ||
+      !storable(tokens.TokenType) || tokens.TokenType.find(' ') != std::string::npos) {
     return base::NewError("the token service's reply holds no usable token");
   }
-  return {};
+  return std::make_pair(fmt::format("{} {}", tokens.TokenType, tokens.AccessToken),
+                        keepsRefreshToken ? spent : tokens.RefreshToken);
 }
+
+// Whether the token service answered and turned the refresh down, so that
+// a run that asked it the same would be turned down too. A time-out, a
+// failed connection or a server in trouble (5xx) says nothing about the
+// token: a run that waited for this one tries itself.
+bool refusedByService(const base::Err& err) {
+  auto clientError = [](int status) { return status >= 400 && status < 500; };
+  if (const auto* reply = err.As<rest::ErrorResponse>()) return clientError(reply->StatusCode);
+  if (const auto* server = err.As<authentication::ServerError>()) return clientError(server->StatusCode);
+  return err.As<authentication::InvalidTokenError>() || err.As<authentication::RefreshTokenExpiryError>() ||
+         err.As<authentication::ExternalAuthenticationError>() ||
+         err.As<authentication::InvalidGrantTypeError>();
+}
+
+// The causes a note of a failed refresh gives.
+constexpr const char* kRefused = "refused";
+constexpr const char* kNoAnswer = "no-answer";
 
 class pluginContext : public PluginContext {
  public:
@@ -71,7 +97,8 @@ class pluginContext : public PluginContext {
       : dir_(std::move(dir)),
         store_(std::move(store)),
         cf_(store_->CFConfig()),
-        config_(platform::JoinPath(dir_, "config.json")),
+        config_(platform::JoinPath(dir_, "config.json"), nullptr,
+                dir_.empty() ? std::string() : platform::JoinPath(dir_, kSettingsLockName)),
         requestTokens_(std::move(requestTokens)) {}
 
   std::string APIEndpoint() override {
@@ -133,31 +160,40 @@ class pluginContext : public PluginContext {
     if (endpoint.empty()) endpoint = store_->IAMEndpoint();
     if (endpoint.empty()) return base::NewError("IAM endpoint is not set");
     using std::chrono::milliseconds;
+    using Clock = std::chrono::steady_clock;
     const std::chrono::seconds timeout = pluginsettings::ResourceTimeout();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = Clock::now() + timeout;
+    // The account this run sends its requests for: tokens of another one
+    // (the host logged in as someone else meanwhile) are never used or
+    // stored for it.
+    const std::string account = store_->CurrentAccount().GUID;
     // What was noted before this run began to wait: only a failure noted
     // since then is one this run waited for.
     const std::string noteBefore = failureNote();
     base::Err failure;
     bool reused = false;
+    using Issued = coreconfig::ReadWriter::IssuedTokens;
     auto stored = store_->UpdateIAMTokens(
-        [&](const std::string& token,
-            const std::string& refreshToken) -> std::optional<std::pair<std::string, std::string>> {
-          if (usable && usable(token)) {
+        [&](const coreconfig::ReadWriter::Session& session) -> std::optional<Issued> {
+          if (session.AccountGUID != account) {
+            failure = base::Make<coreconfig::SessionChangedError>();
+            return std::nullopt;
+          }
+          if (usable && usable(session.Token)) {
             reused = true;
             return std::nullopt;
           }
-          if (failedMeanwhile(noteBefore, refreshToken)) {
+          if (refusedMeanwhile(noteBefore, session.RefreshToken)) {
             failure = base::NewError("the token refresh of another run failed a moment ago");
             return std::nullopt;
           }
-          TokenRequest request{endpoint, endpoint + "/identity/token", refreshToken};
+          TokenRequest request{endpoint, endpoint + "/identity/token", session.RefreshToken};
           request.ClientID = pluginsettings::IAMClientID(config_);
           request.ClientSecret = pluginsettings::IAMClientSecret(config_);
           request.CABundle = pluginsettings::CABundle(config_);
           request.Timeout = timeout;
           if (timeout.count() > 0) {
-            auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
               failure = timedOut(timeout);
               return std::nullopt;
@@ -165,24 +201,52 @@ class pluginContext : public PluginContext {
             request.Deadline = left;
           }
           base::Result<IAMTokens> tokens = requestTokens_(request);
-          failure = tokens.ok() ? checkTokens(tokens.value()) : tokens.error();
-          if (failure) {
-            noteFailure(refreshToken);
+          if (!tokens.ok()) {
+            failure = tokens.error();
+            noteFailure(session.RefreshToken, refusedByService(failure) ? kRefused : kNoAnswer);
             return std::nullopt;
           }
-          return std::make_pair(fmt::format("{} {}", tokens.value().TokenType, tokens.value().AccessToken),
-                                tokens.value().RefreshToken);
+          auto toStore = tokensToStore(tokens.value(), session.RefreshToken);
+          if (!toStore.ok()) {
+            failure = toStore.error();
+            noteFailure(session.RefreshToken, kRefused);
+            return std::nullopt;
+          }
+          // The refresh token is spent: the new pair is saved even if the
+          // host takes a while to finish writing its file, until the run's
+          // time-out (a second at least, and never endless).
+          constexpr auto kLeastSaveWait = std::chrono::seconds(1);
+          constexpr auto kSaveWaitWithoutTimeout = std::chrono::seconds(30);
+          auto saveBy = timeout.count() > 0 ? std::max(deadline, Clock::now() + kLeastSaveWait)
+                                            : Clock::now() + kSaveWaitWithoutTimeout;
+          return Issued{toStore.value().first, toStore.value().second, saveBy};
         },
         timeout);
     if (!stored.ok()) {
       if (stored.error().As<coreconfig::LockBusyError>()) return timedOut(timeout);
+      if (stored.error().As<coreconfig::SessionChangedError>())
+        return hostSession(account, usable, stored.error());
       return stored.error();
     }
+    if (failure.As<coreconfig::SessionChangedError>()) return hostSession(account, usable, failure);
     if (failure) return failure;
     return RenewedTokens{stored.value().first, stored.value().second, reused};
   }
 
  private:
+  // The host replaced the session while this run renewed it: the host's
+  // session wins. Its token is used when it is for this run's account and
+  // usable; otherwise the run fails (and asks the user to log in).
+  base::Result<RenewedTokens> hostSession(const std::string& account,
+                                          const std::function<bool(const std::string&)>& usable,
+                                          const base::Err& changed) {
+    std::string token = store_->IAMToken();
+    if (usable && store_->CurrentAccount().GUID == account && usable(token)) {
+      return RenewedTokens{token, store_->IAMRefreshToken(), true};
+    }
+    return changed;
+  }
+
   static base::Err timedOut(std::chrono::seconds timeout) {
     return base::NewError(
         fmt::format("another run's token refresh was not done within the time-out of {} s", timeout.count()));
@@ -197,31 +261,39 @@ class pluginContext : public PluginContext {
     std::string path = failureNotePath();
     if (path.empty()) return {};
     constexpr size_t kMaxNote = 4096;
-    base::Result<std::string> note = platform::ReadFile(path, kMaxNote);
+    base::Result<std::string> note = platform::ReadFile(path, kMaxNote, platform::FinalLink::kNotFollowed);
     return note.ok() ? note.value() : std::string();
   }
 
-  // Whether a refresh of this refresh token failed after `before` was read.
-  bool failedMeanwhile(const std::string& before, const std::string& refreshToken) const {
+  // Whether the token service refused this refresh token after `before`
+  // was read. A note of a refresh that got no answer (a time-out, a network
+  // failure) is no reason to give up: this run tries itself.
+  bool refusedMeanwhile(const std::string& before, const std::string& refreshToken) const {
     std::string now = failureNote();
     if (now.empty() || now == before) return false;
     nlohmann::json note = nlohmann::json::parse(now, nullptr, false);
     if (!note.is_object()) return false;
-    auto it = note.find("refresh-token");
-    return it != note.end() && it->is_string() && it->get<std::string>() == fingerprint(refreshToken);
+    auto token = note.find("refresh-token");
+    auto cause = note.find("cause");
+    return token != note.end() && token->is_string() &&
+           token->get<std::string>() == fingerprint(refreshToken) && cause != note.end() &&
+           cause->is_string() && cause->get<std::string>() == kRefused;
   }
 
-  // Notes the failure; each note differs from every earlier one by its
-  // time. A note that cannot be written only costs the runs that wait a
-  // try of their own.
-  void noteFailure(const std::string& refreshToken) const {
+  // Notes the failure and its cause; each note differs from every earlier
+  // one by its time. A note that cannot be written only costs the runs that
+  // wait a try of their own. A link planted in its place is replaced, never
+  // written through.
+  void noteFailure(const std::string& refreshToken, const char* cause) const {
     std::string path = failureNotePath();
     if (path.empty()) return;
     auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    nlohmann::json note = {{"refresh-token", fingerprint(refreshToken)}, {"failed-at-ns", at.count()}};
+    nlohmann::json note = {
+        {"refresh-token", fingerprint(refreshToken)}, {"failed-at-ns", at.count()}, {"cause", cause}};
     if (platform::MakeDirs(dir_)) return;
-    (void)platform::WriteFileAtomic(path, note.dump());
+    (void)platform::WriteFileAtomic(path, note.dump(), platform::WriteMode::kReplace, {},
+                                    platform::FinalLink::kNotFollowed);
   }
 
   std::string dir_;

@@ -408,6 +408,103 @@ TEST(Files, ReplacementKeepsOwnerGroupAndMode) {
   EXPECT_EQ(outcome.failure, "");
 }
 
+// Owner and mode are taken right before the rename: a chmod (or, as root,
+// a chown) that another program makes while the save writes its temporary
+// file stands.
+TEST(Files, OwnerAndModeChangedDuringASaveStand) {
+  TempDir tmp;
+  const std::string path = tmp.Join("config.json");
+  WriteFile(path, "old");
+  ::chmod(path.c_str(), 0644);
+  const bool root = ::geteuid() == 0;
+  ASSERT_FALSE(platform::WriteFileAtomic(path, "new", platform::WriteMode::kReplace,
+                                         [&]() -> base::Result<std::optional<std::string>> {
+                                           ::chmod(path.c_str(), 0600);
+                                           if (root) {
+                                             EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+                                           }
+                                           return std::optional<std::string>();
+                                         }));
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(testsupport::ModeOf(path, false), 0600u);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+}
+
+// Where links are not followed, a link is never read or written through:
+// a read says it is a link, a save puts a file of its own in its place and
+// a move moves the link; the file it points at keeps its name and bytes.
+TEST(Files, LinksThatAreNotFollowedAreReplacedNeverWrittenThrough) {
+  TempDir tmp;
+  const std::string victim = tmp.Join("victim");
+  const std::string link = tmp.Join("note.json");
+  WriteFile(victim, "not ours");
+  fs::create_symlink(victim, link);
+  base::Result<std::string> read =
+      platform::ReadFile(link, platform::kMaxFileSize, platform::FinalLink::kNotFollowed);
+  ASSERT_FALSE(read.ok());
+  EXPECT_TRUE(platform::IsSymlink(read.error()));
+  EXPECT_EQ(read.error().Message(), "open " + link + ": a symbolic link");
+  ASSERT_FALSE(platform::WriteFileAtomic(link, "note", platform::WriteMode::kReplace, {},
+                                         platform::FinalLink::kNotFollowed));
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(link), "note");
+  EXPECT_EQ(testsupport::ModeOf(link, false), 0600u);
+  EXPECT_EQ(ReadFile(victim), "not ours");
+
+  fs::remove(link);
+  fs::create_symlink(victim, link);
+  ASSERT_FALSE(platform::RenameNoReplace(link, tmp.Join("aside")));
+  EXPECT_TRUE(fs::is_symlink(tmp.Join("aside")));
+  EXPECT_EQ(ReadFile(victim), "not ours");
+  EXPECT_EQ(entries(tmp.Path()), (std::vector<std::string>{"aside", "victim"}));
+}
+
+// A run as root in a directory of another user (sudo keeps HOME) makes
+// directories, files and lock files that the user owns, so that the user's
+// own runs can open them; in its own directories nothing changes.
+TEST(Files, WhatRootMakesInAUsersDirectoryIsTheUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give files away";
+  TempDir tmp;
+  const std::string user = tmp.Join("user");
+  fs::create_directories(user);
+  ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
+  ASSERT_FALSE(platform::MakeDirs(user + "/plugins/scrutor-service"));
+  ASSERT_FALSE(platform::WriteFileAtomic(user + "/plugins/scrutor-service/config.json", "{}"));
+  auto lock = platform::FileLock::Acquire(user + "/plugins/scrutor-service/host-config.lock");
+  ASSERT_TRUE(lock.ok()) << lock.error().Message();
+  for (const char* made : {"/plugins", "/plugins/scrutor-service", "/plugins/scrutor-service/config.json",
+                           "/plugins/scrutor-service/host-config.lock"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((user + made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_uid, 65534u) << made;
+    EXPECT_EQ(st.st_gid, 65534u) << made;
+  }
+  ASSERT_FALSE(platform::WriteFileAtomic(tmp.Join("own.json"), "{}"));
+  struct stat st {};
+  ASSERT_EQ(::stat(tmp.Join("own.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+}
+
+// A lock file that another user made (a run as root) is still locked
+// through a descriptor for reading when this user may read it.
+TEST(FileLock, ALockFileOfAnotherUserIsStillLocked) {
+  TempDir tmp;
+  const std::string path = tmp.Join("host-config.lock");
+  WriteFile(path, "");
+  ::chmod(path.c_str(), 0644);
+  ::chmod(tmp.Path().c_str(), 0755);
+  auto outcome = testsupport::RunUnprivileged([&]() -> std::string {
+    auto lock = platform::FileLock::Acquire(path, std::chrono::seconds(5));
+    return lock.ok() ? "" : lock.error().Message();
+  });
+  if (!outcome.ran) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(outcome.failure, "");
+}
+
 }  // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -322,14 +323,15 @@ TEST(CoreConfig, HostChangesMadeWhileTokensAreFetchedStay) {
   json changed = json::parse(kLoggedIn);
   changed["Region"] = "nb-eu";
   changed["HostAdded"] = "during the request";
-  auto stored = store->UpdateIAMTokens(
-      [&](const std::string& token,
-          const std::string& refreshToken) -> std::optional<std::pair<std::string, std::string>> {
-        EXPECT_EQ(token, "Bearer old");
-        EXPECT_EQ(refreshToken, "old-refresh");
+  using Issued = coreconfig::ReadWriter::IssuedTokens;
+  auto stored =
+      store->UpdateIAMTokens([&](const coreconfig::ReadWriter::Session& s) -> std::optional<Issued> {
+        EXPECT_EQ(s.Token, "Bearer old");
+        EXPECT_EQ(s.RefreshToken, "old-refresh");
+        EXPECT_EQ(s.AccountGUID, "acc");
         // The host writes in place while the token request is out.
         std::ofstream(path, std::ios::trunc) << changed.dump(2);
-        return std::make_pair("Bearer new", "new-refresh");
+        return Issued{"Bearer new", "new-refresh", {}};
       });
   ASSERT_TRUE(stored.ok()) << stored.error().Message();
   EXPECT_EQ(stored.value(), std::make_pair(std::string("Bearer new"), std::string("new-refresh")));
@@ -338,6 +340,73 @@ TEST(CoreConfig, HostChangesMadeWhileTokensAreFetchedStay) {
   want["IAMRefreshToken"] = "new-refresh";
   EXPECT_EQ(json::parse(ReadFile(path)), want);
   EXPECT_EQ(store->CurrentRegion().Name, "nb-eu");
+  EXPECT_TRUE(rec.errors.empty());
+}
+
+// The host truncates its file and writes it again 200 ms later while new
+// tokens are on their way. The token service issues them once: their save
+// reads the file again until their deadline and keeps them; a save of
+// nothing so precious gives up after a short wait, as any read does.
+TEST(CoreConfig, FreshTokensOutwaitAHostThatIsRewritingItsFile) {
+  TempDir tmp;
+  const std::string path = tmp.Join("home/config.json");
+  using Issued = coreconfig::ReadWriter::IssuedTokens;
+  for (auto wait : {std::chrono::milliseconds(5000), std::chrono::milliseconds(0)}) {
+    SCOPED_TRACE(wait.count());
+    WriteFile(path, kLoggedIn);
+    Recorder rec;
+    auto store = storeAt(tmp, rec);
+    std::thread host;
+    auto stored =
+        store->UpdateIAMTokens([&](const coreconfig::ReadWriter::Session&) -> std::optional<Issued> {
+          std::ofstream(path, std::ios::trunc).flush();
+          host = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            std::ofstream(path, std::ios::trunc) << kLoggedIn;
+          });
+          return Issued{"Bearer new", "new-refresh", std::chrono::steady_clock::now() + wait};
+        });
+    host.join();
+    json after = json::parse(ReadFile(path));
+    if (wait.count() > 0) {
+      ASSERT_TRUE(stored.ok()) << stored.error().Message();
+      EXPECT_TRUE(rec.errors.empty());
+      json want = json::parse(kLoggedIn);
+      want["IAMToken"] = "Bearer new";
+      want["IAMRefreshToken"] = "new-refresh";
+      EXPECT_EQ(after, want);
+    } else {
+      ASSERT_EQ(rec.errors.size(), 1u);
+      EXPECT_EQ(rec.errors[0], path + " is not a readable JSON object; it was left unchanged");
+      EXPECT_EQ(after, json::parse(kLoggedIn));
+    }
+  }
+}
+
+// A run that starts while the host rewrites its file in place finds it
+// empty: it reads again for a moment before it takes the file as it is (an
+// empty record), so it goes on logged in; a file that stays cut costs no
+// more than that moment.
+TEST(CoreConfig, AFileFoundEmptyAtStartIsReadAgainForAMoment) {
+  TempDir tmp;
+  const std::string path = tmp.Join("home/config.json");
+  WriteFile(path, "");
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  std::thread host([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(path, std::ios::trunc) << kLoggedIn;
+  });
+  EXPECT_EQ(store->IAMToken(), "Bearer old");
+  host.join();
+
+  const std::string cut = std::string(kLoggedIn).substr(0, 40);
+  WriteFile(path, cut);
+  auto start = std::chrono::steady_clock::now();
+  auto again = storeAt(tmp, rec);
+  EXPECT_EQ(again->IAMToken(), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(ReadFile(path), cut);
   EXPECT_TRUE(rec.errors.empty());
 }
 

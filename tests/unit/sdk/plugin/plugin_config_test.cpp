@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -258,8 +260,6 @@ TEST(PluginConfig, FilesThatCannotBeSettingsStopTheRunAndSayWhy) {
       {"deep", [](const std::string& p) { WriteFile(p, "{\"k\": " + std::string(100000, '[') + "}"); },
        ": nested deeper than 1000 levels"},
       {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, ": not a regular file"},
-      {"endless", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
-       ": not a regular file"},
   };
   for (const Case& c : cases) {
     std::string path = tmp.Join(c.name + "/config.json");
@@ -334,8 +334,97 @@ TEST(PluginConfig, FailedSaveKeepsTheValueInMemoryAndSaysWhy) {
   std::filesystem::create_directory(path);  // nothing can be renamed over it
   base::Err err = config.Set("k", "v");
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.Message(), "Unable to save plugin config: open " + path + ": is a directory");
+  EXPECT_EQ(err.Message(), "Unable to save plugin config: read " + path + ": not a regular file");
   EXPECT_EQ(config.GetString("k").value, "v");
+}
+
+// The settings file is the plug-in's own: a link there (planted, say, for a
+// run as root) is never read or written through. It is kept aside itself,
+// as content that is no settings file would be, and a file of our own takes
+// its place; what it points at keeps its name and its bytes.
+TEST(PluginConfig, LinksAreKeptAsideAndNeverFollowed) {
+  auto clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1704164645)); };
+  TempDir tmp;
+  WriteFile(tmp.Join("secret.json"), R"({"k": "someone else's"})");
+  WriteFile(tmp.Join("passwords"), "root:x:0:0");
+  int n = 0;
+  for (const std::string& target :
+       {std::string("/dev/zero"), tmp.Join("secret.json"), tmp.Join("passwords")}) {
+    SCOPED_TRACE(target);
+    const std::string dir = tmp.Join("d" + std::to_string(++n));
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/config.json";
+    std::filesystem::create_symlink(target, path);
+    pluginConfig config(path, clock);
+    EXPECT_EQ(config.GetString("k").value, "");
+    EXPECT_FALSE(config.Set("k", "v"));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ReadFile(path), "{\n  \"k\": \"v\"\n}");
+    EXPECT_EQ(std::filesystem::read_symlink(dir + "/config.json.corrupt-20240102T030405Z"), target);
+  }
+  EXPECT_EQ(ReadFile(tmp.Join("secret.json")), R"({"k": "someone else's"})");
+  EXPECT_EQ(ReadFile(tmp.Join("passwords")), "root:x:0:0");
+}
+
+// Others change the file between this object's load and its save (the host
+// at a log-in to another cloud, another run): each save applies only its
+// own change to the file as it stands, so nobody's change is undone.
+TEST(PluginConfig, SavesApplyTheirChangeToTheFileAsItStands) {
+  TempDir tmp;
+  const std::string path = tmp.Join("config.json");
+  WriteFile(path, R"({"api-cs-endpoint": "https://api.first.nimbra.example", "gone": 1})");
+  pluginConfig run(path, nullptr, tmp.Join("config.json.lock"));
+  EXPECT_EQ(run.GetString("api-cs-endpoint").value, "https://api.first.nimbra.example");
+  // The host rewrites the file by rename; another run erases a key in place.
+  WriteFile(tmp.Join("host.json"), R"({"api-cs-endpoint": "https://api.second.nimbra.example", "gone": 1})");
+  std::filesystem::rename(tmp.Join("host.json"), path);
+  pluginConfig other(path);
+  EXPECT_FALSE(other.Erase("gone"));
+  EXPECT_FALSE(run.Set("latest-prod-version", "1.0.62"));
+  EXPECT_EQ(ReadFile(path), R"({
+  "api-cs-endpoint": "https://api.second.nimbra.example",
+  "latest-prod-version": "1.0.62"
+})");
+  EXPECT_EQ(run.GetString("api-cs-endpoint").value, "https://api.second.nimbra.example");
+  EXPECT_FALSE(run.Exists("gone"));
+
+  // The same with a writer that rewrites the file in place.
+  WriteFile(path, R"({"a": 1})");
+  pluginConfig late(path);
+  EXPECT_TRUE(late.Exists("a"));
+  std::ofstream(path, std::ios::trunc) << R"({"a": 2, "b": 3})";
+  EXPECT_FALSE(late.Set("c", 4));
+  EXPECT_EQ(json::parse(ReadFile(path)), json::parse(R"({"a": 2, "b": 3, "c": 4})"));
+}
+
+// A file that reads as empty or cut short while its writer rewrites it in
+// place is read again for a moment before it counts as broken: the host
+// took 200 ms for a rewrite. One that stays broken is kept aside after that
+// short wait.
+TEST(PluginConfig, ATornReadIsReadAgainBeforeTheFileCountsAsBroken) {
+  TempDir tmp;
+  const std::string path = tmp.Join("config.json");
+  const std::string whole = R"({"api-cs-endpoint": "https://api.first.nimbra.example"})";
+  for (const std::string& torn : {std::string(), whole.substr(0, 20)}) {
+    WriteFile(path, torn);
+    pluginConfig config(path);
+    std::thread host([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::ofstream(path, std::ios::trunc) << whole;
+    });
+    EXPECT_EQ(config.GetString("api-cs-endpoint").value, "https://api.first.nimbra.example");
+    host.join();
+    EXPECT_EQ(ReadFile(path), whole);
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) {
+      EXPECT_EQ(e.path().filename(), "config.json");
+    }
+  }
+  WriteFile(path, "{\"cut");
+  auto start = std::chrono::steady_clock::now();
+  pluginConfig broken(path);
+  EXPECT_FALSE(broken.Exists("cut"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(ReadFile(path), "{}");
 }
 
 TEST(PluginConfig, FileThatCannotBeReadOrCreatedStopsTheRun) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -205,7 +206,6 @@ TEST(PluginContext, RepliesWithoutAUsableTokenRenewNothing) {
   const plugin::IAMTokens replies[] = {
       {"", "", ""},                       // {}
       {"", "new-refresh", "Bearer"},      // no access_token
-      {"new-access", "", "Bearer"},       // no refresh_token
       {"new-access", "new-refresh", ""},  // no token_type
       {"new\naccess", "new-refresh", "Bearer"},
       {"new-access", "new-refresh\r\n", "Bearer"},
@@ -226,6 +226,96 @@ TEST(PluginContext, RepliesWithoutAUsableTokenRenewNothing) {
     EXPECT_NE(note.find("\"refresh-token\""), std::string::npos) << note;
     EXPECT_EQ(note.find("old-refresh"), std::string::npos) << note;
   }
+}
+
+// A server that does not rotate refresh tokens leaves refresh_token out of
+// its reply: the new access token is stored and the refresh token that was
+// sent stays, still valid for the next refresh.
+TEST(PluginContext, AReplyWithoutARefreshTokenKeepsTheOneSent) {
+  Fixture f;
+  WriteFile(f.Host(), R"({"IAMToken": "Bearer old", "IAMRefreshToken": "old-refresh", "Region": "r"})");
+  ScopedEnv env("IAM_ENDPOINT", "http://127.0.0.1:9");
+  f.answer = plugin::IAMTokens{"new-access", "", "Bearer"};
+  base::Result<std::string> r = f.Context()->RefreshIAMToken();
+  ASSERT_TRUE(r.ok()) << r.error().Message();
+  EXPECT_EQ(r.value(), "Bearer new-access");
+  EXPECT_EQ(
+      json::parse(ReadFile(f.Host())),
+      json::parse(R"({"IAMToken": "Bearer new-access", "IAMRefreshToken": "old-refresh", "Region": "r"})"));
+}
+
+// The host logs out, or in again, while the token request is out. The new
+// tokens belong to the session whose refresh token they cost, so they go
+// only into a file that still holds it, for the same account; otherwise the
+// host's session wins. Its token is used when it is for the account this
+// run works for and usable; else the run fails and asks for a log-in.
+TEST(PluginContext, ALogOutOrLogInDuringARefreshIsNeverUndone) {
+  const std::string before = R"({"IAMToken": "Bearer old", "IAMRefreshToken": "old-refresh",
+      "Account": {"GUID": "acct-a"}, "Region": "r"})";
+  struct Case {
+    const char* name;
+    std::string host;  // what the host writes while the request is out
+    bool reuse;        // the host's token is this account's and usable
+  };
+  const Case cases[] = {
+      {"log-out", R"({"IAMToken": "", "IAMRefreshToken": "", "Account": {"GUID": ""}, "Region": "r"})",
+       false},
+      {"another user",
+       R"({"IAMToken": "Bearer b", "IAMRefreshToken": "b-refresh", "Account": {"GUID": "acct-b"}})", false},
+      {"the same user again",
+       R"({"IAMToken": "Bearer again", "IAMRefreshToken": "again-refresh", "Account": {"GUID": "acct-a"}})",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool byRename : {false, true}) {
+      Fixture f;
+      WriteFile(f.Host(), before);
+      ScopedEnv env("IAM_ENDPOINT", "http://127.0.0.1:9");
+      auto ctx = plugin::NewPluginContext(
+          f.tmp.Join("cfg/plugins/scrutor-service"),
+          coreconfig::NewCoreConfigFromPath(f.Host(), f.CF(),
+                                            [&](const base::Err& e) { f.errors.push_back(e.Message()); }),
+          [&](const plugin::TokenRequest&) -> base::Result<plugin::IAMTokens> {
+            if (byRename) {
+              WriteFile(f.tmp.Join("cfg/host.json"), c.host);
+              std::filesystem::rename(f.tmp.Join("cfg/host.json"), f.Host());
+            } else {
+              std::ofstream(f.Host(), std::ios::trunc) << c.host;
+            }
+            return plugin::IAMTokens{"new-access", "new-refresh", "Bearer"};
+          });
+      auto usable = [](const std::string& token) { return token != "Bearer old" && !token.empty(); };
+      base::Result<plugin::RenewedTokens> r = ctx->RenewIAMToken(usable);
+      EXPECT_EQ(ReadFile(f.Host()), c.host) << "by rename: " << byRename;
+      EXPECT_TRUE(f.errors.empty());
+      if (c.reuse) {
+        ASSERT_TRUE(r.ok()) << r.error().Message();
+        EXPECT_EQ(r.value().Token, "Bearer again");
+        EXPECT_TRUE(r.value().Reused);
+      } else {
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().Message(), "the host's log-in changed while the token was renewed");
+      }
+    }
+  }
+}
+
+// The note of a failed refresh is the plug-in's own file: a link planted in
+// its place is replaced, and the file it points at is never written.
+TEST(PluginContext, AFailureNoteNeverWritesThroughALink) {
+  Fixture f;
+  WriteFile(f.Host(), R"({"IAMToken": "Bearer old", "IAMRefreshToken": "r"})");
+  const std::string note = f.tmp.Join("cfg/plugins/scrutor-service/token-refresh-failure.json");
+  WriteFile(f.tmp.Join("victim"), "not ours");
+  std::filesystem::create_directories(f.tmp.Join("cfg/plugins/scrutor-service"));
+  std::filesystem::create_symlink(f.tmp.Join("victim"), note);
+  ScopedEnv env("IAM_ENDPOINT", "http://127.0.0.1:9");
+  f.answer = base::NewError("token service said no");
+  ASSERT_FALSE(f.Context()->RefreshIAMToken().ok());
+  EXPECT_EQ(ReadFile(f.tmp.Join("victim")), "not ours");
+  EXPECT_FALSE(std::filesystem::is_symlink(note));
+  EXPECT_NE(ReadFile(note).find("\"refresh-token\""), std::string::npos);
 }
 
 // InitPluginContext reads the environment's configuration directory and turns
