@@ -40,8 +40,8 @@ set(SV_NOT_ON_WINDOWS
     e2e/fault_test.cpp
     e2e/url_password_test.cpp
     e2e/token_refresh_test.cpp
-    # Loads the C library by its POSIX file name (libc.so.6).
-    unit/platform/shared_library_test.cpp)
+    # Traces the executable's system calls with strace.
+    e2e/quiet_start_test.cpp)
 list(TRANSFORM SV_NOT_ON_WINDOWS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 
 file(GLOB_RECURSE SV_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*_test.cpp)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -19,8 +20,13 @@ std::string UserHomeDir();
 std::string UserHomeDir(const EnvLookup& env);
 
 // The home directory the user database gives this process's user; empty when
-// it has none.
+// it has none. On POSIX that is the user's entry in /etc/passwd.
 std::string UserDatabaseHomeDir();
+
+// The home directory of the first entry for uid in the text of a passwd file
+// ("name:password:uid:gid:comment:home:shell" lines); empty when there is
+// none or its home field is empty.
+std::string HomeFromPasswd(std::string_view passwd, unsigned long uid);
 
 // The Windows rule on its own, so that it can be checked on any platform.
 std::string WindowsHomeDir(const EnvLookup& env);

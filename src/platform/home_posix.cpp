@@ -1,30 +1,19 @@
 #include "platform/home.h"
 
-#include <pwd.h>
 #include <unistd.h>
-#include <cerrno>
 
-#include <vector>
+#include "platform/files.h"
 
 namespace platform {
 
+// Read from the file itself rather than through the C library's user
+// database: the statically linked executable calls no name-service module,
+// which would have to be loaded from the system at run time.
 std::string UserDatabaseHomeDir() {
-  long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(hint > 0 ? static_cast<size_t>(hint) : 4096);
-  // The entry may need more room than the system suggests; the growth is
-  // bounded so that a broken user database cannot exhaust memory.
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    int rc = ::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found);
-    if (rc == ERANGE) {
-      buf.resize(buf.size() * 2);
-      continue;
-    }
-    if (rc != 0 || found == nullptr || found->pw_dir == nullptr) return std::string();
-    return std::string(found->pw_dir);
-  }
-  return std::string();
+  constexpr size_t kMaxPasswdBytes = size_t{16} << 20;
+  base::Result<std::string> passwd = ReadFile("/etc/passwd", kMaxPasswdBytes);
+  if (!passwd.ok()) return std::string();
+  return HomeFromPasswd(passwd.value(), static_cast<unsigned long>(::geteuid()));
 }
 
 std::string UserHomeDir(const EnvLookup& env) {

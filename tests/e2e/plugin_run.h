@@ -15,6 +15,11 @@ inline constexpr const char* kClosedRepoURL = "http://127.0.0.1:9/vq/list/scruto
 class PluginRun : public ::testing::Test {
  protected:
   testsupport::ProcessResult Run(const std::vector<std::string>& args, testsupport::RunOptions opts = {}) {
+    return testsupport::RunProcess(testsupport::PluginExecutable(), args, HostOptions(std::move(opts)));
+  }
+
+  // The options of a run as the host starts it, with the entries of opts.
+  testsupport::RunOptions HostOptions(testsupport::RunOptions opts = {}) {
     std::map<std::string, std::optional<std::string>> env = {
         {"NIMBRACLOUD_CLI", "nimbracloud"},
         {"NIMBRACLOUD_PLUGIN_NAMESPACE", "sv"},
@@ -25,7 +30,7 @@ class PluginRun : public ::testing::Test {
     };
     for (auto& [k, v] : opts.env) env[k] = v;
     opts.env = env;
-    return testsupport::RunProcess(testsupport::PluginExecutable(), args, opts);
+    return opts;
   }
 
   static testsupport::RunOptions WithEnv(std::map<std::string, std::optional<std::string>> env) {

@@ -11,6 +11,7 @@
 
 #include "base/build_settings.h"
 #include "base/rfc3339.h"
+#include "e2e/http_work.h"
 #include "e2e/plugin_run.h"
 #include "support/loopback.h"
 
@@ -172,16 +173,17 @@ TEST_F(UpdateCheck, TurnedOffItAsksNothingAndWritesNothing) {
   EXPECT_TRUE(seen().empty());
 }
 
-TEST_F(UpdateCheck, FreshCacheMapsNoHTTPLibrary) {
+TEST_F(UpdateCheck, FreshCacheStartsNoHTTP) {
+  if (std::string why = e2e::straceUnusable(); !why.empty()) GTEST_SKIP() << why;
   writeSettings({{"latest-prod-version", "1.0.62"},
                  {"latest-prod-version-checked", ago(1h)},
                  {"latest-prod-version-informed", ago(1h)}});
-  ProcessResult r = runSv({{"LD_DEBUG", "files"}});
-  ASSERT_EQ(r.status, 0);
-  // The loader's trace names every library it opens.
-  ASSERT_NE(r.err.find("libc.so.6"), std::string::npos) << "no loader trace";
-  for (const char* lib : {"libcurl", "libssl", "libcrypto"})
-    EXPECT_EQ(r.err.find(lib), std::string::npos) << lib;
+  std::vector<std::string> trace =
+      e2e::TraceCalls(e2e::kHTTPWorkCalls, testsupport::PluginExecutable(), {"logging"},
+                      home.Join("trace.log"), HostOptions(WithEnv({{"CKX_PLUGIN_REPO_URL", repoURL()}})));
+  ASSERT_FALSE(trace.empty()) << "no trace";
+  EXPECT_THAT(e2e::HTTPWork(trace), ::testing::IsEmpty());
+  EXPECT_TRUE(seen().empty());
 }
 
 TEST_F(UpdateCheck, StaleCacheIsRefreshedFromTheRepository) {

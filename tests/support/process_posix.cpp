@@ -19,8 +19,8 @@ extern char** environ;
 namespace testsupport {
 
 std::string PluginExecutable() {
-  // The same tests run against another build of the executable (the portable
-  // one), or a wrapper that starts it elsewhere (tests/portable/in-debian11).
+  // The same tests can run against another build of the executable, or a
+  // wrapper that starts it elsewhere.
   if (const char* p = getenv("SV_E2E_EXECUTABLE"); p && *p) return p;
 #ifdef SV_EXECUTABLE
   return SV_EXECUTABLE;

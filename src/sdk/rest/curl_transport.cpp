@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 #define CURL_DISABLE_DEPRECATION 1
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "base/once.h"
 #include "base/strings.h"
 #include "base/url.h"
 #include "platform/env.h"
-#include "platform/shared_library.h"
 #include "sdk/rest/shown_url.h"
 #include "sdk/rest/trust_store.h"
 
@@ -22,63 +19,15 @@ namespace rest {
 
 namespace {
 
-// The few libcurl functions the transport calls, resolved once.
-struct curlAPI {
-  CURLcode (*global_init)(long);
-  CURL* (*easy_init)();
-  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-  CURLcode (*easy_perform)(CURL*);
-  void (*easy_cleanup)(CURL*);
-  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
-  curl_slist* (*slist_append)(curl_slist*, const char*);
-  void (*slist_free_all)(curl_slist*);
-  const char* (*easy_strerror)(CURLcode);
-};
-
-template <class F>
-bool resolve(const platform::SharedLibrary& lib, const char* name, F& fn, std::string& missing) {
-  fn = reinterpret_cast<F>(lib.Symbol(name));
-  if (!fn && missing.empty()) missing = name;
-  return fn != nullptr;
-}
-
-base::Result<const curlAPI*> loadCurl(const std::string& file) {
-  static std::mutex mu;
-  static std::map<std::string, base::Result<const curlAPI*>> loaded;
-  static std::vector<std::unique_ptr<curlAPI>> owned;
-  std::lock_guard<std::mutex> lock(mu);
-  if (auto it = loaded.find(file); it != loaded.end()) return it->second;
-  auto load = [&]() -> base::Result<const curlAPI*> {
-    // Some builds of libcurl (Debian's) pull in GnuTLS through librtmp and
-    // libldap, protocols this transport never enables; its initialisation on
-    // load builds ASN.1 tables that no request here uses.
-    base::Result<std::shared_ptr<platform::SharedLibrary>> lib =
-        platform::OpenSharedLibrary(file, {{"GNUTLS_NO_IMPLICIT_INIT", "1"}});
-    if (!lib.ok()) return base::NewError("HTTP support is not available: " + lib.error().Message());
-    const platform::SharedLibrary& l = *lib.value();
-    auto api = std::make_unique<curlAPI>();
-    std::string missing;
-    resolve(l, "curl_global_init", api->global_init, missing);
-    resolve(l, "curl_easy_init", api->easy_init, missing);
-    resolve(l, "curl_easy_setopt", api->easy_setopt, missing);
-    resolve(l, "curl_easy_perform", api->easy_perform, missing);
-    resolve(l, "curl_easy_cleanup", api->easy_cleanup, missing);
-    resolve(l, "curl_easy_getinfo", api->easy_getinfo, missing);
-    resolve(l, "curl_slist_append", api->slist_append, missing);
-    resolve(l, "curl_slist_free_all", api->slist_free_all, missing);
-    resolve(l, "curl_easy_strerror", api->easy_strerror, missing);
-    if (!missing.empty()) {
-      return base::NewError(fmt::format("HTTP support is not available: {} has no {}", file, missing));
-    }
-    if (CURLcode rc = api->global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
-      return base::NewError(fmt::format("HTTP support is not available: {}", api->easy_strerror(rc)));
-    }
-    owned.push_back(std::move(api));  // kept for the rest of the process, like the library
-    return owned.back().get();
-  };
-  base::Result<const curlAPI*> result = load();
-  loaded.emplace(file, result);
-  return result;
+// libcurl is initialised on the first request, not at start: commands that
+// send nothing never start the TLS library.
+base::Err initCurl() {
+  static base::Once once;
+  static CURLcode rc = CURLE_OK;
+  once.Call([] { rc = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (rc != CURLE_OK)
+    return base::NewError(fmt::format("HTTP support is not available: {}", curl_easy_strerror(rc)));
+  return {};
 }
 
 // What the callbacks collect during one transfer.
@@ -183,36 +132,43 @@ TransportError::Stage failureStage(CURLcode rc, bool connected) {
   }
 }
 
+const TrustPlaces& systemPlaces() {
+  static const TrustPlaces places = platform::SystemCertPlaces();
+  return places;
+}
+
 class curlTransport : public Transport {
  public:
-  explicit curlTransport(CurlOptions options) : options_(std::move(options)) {
-    if (options_.LibraryFile.empty()) options_.LibraryFile = platform::SharedLibraryFileName("curl", 4);
-  }
+  explicit curlTransport(CurlOptions options) : options_(std::move(options)) {}
 
   base::Result<Response> RoundTrip(const HTTPRequest& request, const RoundTripOptions& options) override {
-    if (base::Result<url::URL> checked = CheckRequest(request); !checked.ok()) return checked.error();
+    base::Result<url::URL> checked = CheckRequest(request);
+    if (!checked.ok()) return checked.error();
     std::string bundle = options_.CABundle;
     if (bundle.empty()) bundle = platform::Getenv("CKX_CA_BUNDLE");
-    base::Result<TrustStore> trust =
-        ChooseTrustStore(bundle, platform::LookupEnv, platform::SystemCertDirectory());
+    const TrustPlaces& places = options_.SystemPlaces ? *options_.SystemPlaces : systemPlaces();
+    base::Result<TrustStore> trust = ChooseTrustStore(bundle, platform::LookupEnv, places);
     if (!trust.ok()) return trust.error();
+    // Plain HTTP needs no certificates.
+    if (trust.value().kind == TrustStore::Kind::None && checked.value().Scheme == "https") {
+      return base::NewError(NoTrustStoreText(places));
+    }
     // Read when the library starts, outside any time-out.
     if (base::Err err = CheckTLSLibraryFiles(platform::LookupEnv)) return err;
 
-    base::Result<const curlAPI*> api = loadCurl(options_.LibraryFile);
-    if (!api.ok()) return api.error();
-    return perform(*api.value(), request, options, trust.value());
+    if (base::Err err = initCurl()) return err;
+    return perform(request, options, trust.value());
   }
 
  private:
-  static base::Result<Response> perform(const curlAPI& c, const HTTPRequest& request,
-                                        const RoundTripOptions& options, const TrustStore& trust) {
-    CURL* h = c.easy_init();
+  static base::Result<Response> perform(const HTTPRequest& request, const RoundTripOptions& options,
+                                        const TrustStore& trust) {
+    CURL* h = curl_easy_init();
     if (!h) return base::NewError("HTTP support is not available: cannot start a transfer");
     curl_slist* headers = nullptr;
     bool slistFailed = false;
     auto addLine = [&](const std::string& line) {
-      curl_slist* next = c.slist_append(headers, line.c_str());
+      curl_slist* next = curl_slist_append(headers, line.c_str());
       if (!next)
         slistFailed = true;
       else
@@ -228,7 +184,7 @@ class curlTransport : public Transport {
 
     transfer t;
     char errbuf[CURL_ERROR_SIZE] = {0};
-    auto set = [&](CURLoption opt, auto value) { return c.easy_setopt(h, opt, value); };
+    auto set = [&](CURLoption opt, auto value) { return curl_easy_setopt(h, opt, value); };
     set(CURLOPT_URL, request.URL.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_ERRORBUFFER, errbuf);
@@ -248,13 +204,23 @@ class curlTransport : public Transport {
       case TrustStore::Kind::File:
         set(CURLOPT_CAINFO, trust.path.c_str());
         set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        set(CURLOPT_PROXY_CAINFO, trust.path.c_str());
+        set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
         break;
       case TrustStore::Kind::Directory:
         // Without the bundle file, certificates are looked up by hash.
         set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
         set(CURLOPT_CAPATH, trust.path.c_str());
+        set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+        set(CURLOPT_PROXY_CAPATH, trust.path.c_str());
         break;
-      case TrustStore::Kind::BuiltIn:
+      case TrustStore::Kind::None:
+        // Nothing to trust: a TLS connection (a redirect to https, a
+        // proxy spoken to over TLS) fails its certificate check.
+        set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+        set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
         break;
     }
     if (options.Timeout.count() > 0) {
@@ -288,18 +254,18 @@ class curlTransport : public Transport {
       set(CURLOPT_CUSTOMREQUEST, request.Method.c_str());
     }
 
-    CURLcode rc = slistFailed ? CURLE_OUT_OF_MEMORY : c.easy_perform(h);
+    CURLcode rc = slistFailed ? CURLE_OUT_OF_MEMORY : curl_easy_perform(h);
     long code = 0;
-    c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     // Whether the TCP connection to the server (or proxy) was made.
     double connectedAfter = 0;
-    c.easy_getinfo(h, CURLINFO_CONNECT_TIME, &connectedAfter);
-    c.easy_cleanup(h);
-    c.slist_free_all(headers);
+    curl_easy_getinfo(h, CURLINFO_CONNECT_TIME, &connectedAfter);
+    curl_easy_cleanup(h);
+    curl_slist_free_all(headers);
 
     // libcurl's own texts may quote the URL, user information included.
     std::string why =
-        HideURLPassword(errbuf[0] ? std::string(errbuf) : std::string(c.easy_strerror(rc)), request.URL);
+        HideURLPassword(errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc)), request.URL);
     if (t.malformed) return base::NewError("malformed reply head from server");
     // libcurl gives up on a single header line over its own limit (100 KiB)
     // with an out-of-memory code; nothing else runs out before the head.

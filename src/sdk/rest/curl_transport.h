@@ -1,14 +1,15 @@
-// The production transport: libcurl, loaded with the platform's shared
-// library loader on the first request, so that commands which send nothing
-// never map it or the libraries it pulls in. Certificates are always
-// verified; proxies come from the standard environment variables (libcurl's
-// own handling).
+// The production transport on POSIX: libcurl, initialised on the first
+// request, so that commands which send nothing never start the TLS library.
+// Certificates are always verified; proxies come from the standard
+// environment variables (libcurl's own handling).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sdk/rest/transport.h"
+#include "sdk/rest/trust_store.h"
 
 namespace rest {
 
@@ -16,8 +17,9 @@ struct CurlOptions {
   // The ca-bundle setting; when empty, the environment variable
   // CKX_CA_BUNDLE. See trust_store.h for the order after it.
   std::string CABundle;
-  // The library to load; empty means the platform's libcurl.
-  std::string LibraryFile;
+  // The places the system keeps its certificates in; the platform's when
+  // unset.
+  std::optional<TrustPlaces> SystemPlaces;
 };
 
 std::shared_ptr<Transport> NewCurlTransport(CurlOptions options);

@@ -1,7 +1,7 @@
-// The transport of the system the program runs on: libcurl (loaded on the
-// first request) on POSIX, WinHTTP on Windows. Both verify certificates,
-// take proxies from the environment, and follow the same rules for
-// time-outs, redirects and sizes (transport.h).
+// The transport of the system the program runs on: libcurl on POSIX,
+// WinHTTP on Windows. Both verify certificates, take proxies from the
+// environment, and follow the same rules for time-outs, redirects and sizes
+// (transport.h).
 #pragma once
 
 #include <memory>

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <filesystem>
+#include <system_error>
+
 #include <fmt/format.h>
 
 #include "platform/files.h"
@@ -35,10 +38,50 @@ base::Err checkFile(const std::string& path, const std::string& what, const std:
   return base::NewError(fmt::format("the {} '{}' ({}) {}", what, path, source, problem(err, limit)));
 }
 
+// Whether a directory holds a name the TLS library looks a certificate up
+// by ("5ad8a5d6.0"). Distributions that keep only a bundle leave other
+// files there, which a lookup by hash would never find. Reads a bounded
+// number of entries: a hashed directory has its links among the first few
+// hundred.
+bool isHashedDirectory(const std::string& dir) {
+  constexpr int kMaxEntries = 20000;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec), end;
+  for (int n = 0; !ec && it != end && n < kMaxEntries; it.increment(ec), ++n) {
+    std::string name = it->path().filename().string();
+    size_t dot = name.find('.');
+    if (dot != 8 || dot + 1 >= name.size()) continue;
+    bool hashed = true;
+    for (size_t i = 0; i < name.size() && hashed; ++i) {
+      char c = name[i];
+      if (i < 8) {
+        hashed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+      } else if (i > 8) {
+        hashed = c >= '0' && c <= '9';
+      }
+    }
+    if (hashed) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+std::string NoTrustStoreText(const TrustPlaces& system) {
+  std::string places;
+  std::vector<std::string> all = system.Directories;
+  all.insert(all.end(), system.Files.begin(), system.Files.end());
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (i > 0) places += i + 1 == all.size() ? " or " : ", ";
+    places += all[i];
+  }
+  std::string looked = places.empty() ? "" : fmt::format(" (none in {})", places);
+  return "no CA certificates to verify the server with" + looked +
+         ": name a CA bundle with the ca-bundle setting (CKX_CA_BUNDLE), SSL_CERT_FILE or SSL_CERT_DIR";
+}
+
 base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const EnvLookup& env,
-                                          const std::string& systemDir) {
+                                          const TrustPlaces& system) {
   using Kind = TrustStore::Kind;
   if (!caBundle.empty()) {
     if (base::Err err = checkFile(caBundle, "CA certificate file", "setting ca-bundle", kMaxCABundleBytes)) {
@@ -60,8 +103,16 @@ base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const Env
     }
     return TrustStore{Kind::Directory, dir};
   }
-  if (!systemDir.empty() && !platform::CheckDirectory(systemDir))
-    return TrustStore{Kind::Directory, systemDir};
+  for (const std::string& d : system.Directories) {
+    if (!platform::CheckDirectory(d) && isHashedDirectory(d)) return TrustStore{Kind::Directory, d};
+  }
+  for (const std::string& f : system.Files) {
+    base::Err err = platform::CheckRegularFile(f, kMaxCABundleBytes);
+    if (!err) return TrustStore{Kind::File, f};
+    if (problem(err, kMaxCABundleBytes) == "does not exist") continue;
+    return base::NewError(
+        fmt::format("the system's CA certificate file '{}' {}", f, problem(err, kMaxCABundleBytes)));
+  }
   return TrustStore{};
 }
 

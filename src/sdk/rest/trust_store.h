@@ -1,8 +1,9 @@
 // Which certificates a TLS connection trusts: the ca-bundle setting (a PEM
-// file), then SSL_CERT_FILE, then SSL_CERT_DIR, then the platform's hashed
-// certificate directory when it exists, then libcurl's built-in default. A
-// hashed directory is looked up per certificate, which is much cheaper than
-// parsing a whole bundle file on every run.
+// file), then SSL_CERT_FILE, then SSL_CERT_DIR, then the first of the places
+// the system keeps its certificates in: a hashed certificate directory
+// before a bundle file, since the TLS library reads from a hashed directory
+// only the certificates a connection needs, while it parses a bundle whole
+// on every connection.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +12,22 @@
 #include <string>
 
 #include "base/error.h"
+#include "platform/cert_places.h"
 
 namespace rest {
 
 struct TrustStore {
-  enum class Kind { BuiltIn, File, Directory };
-  Kind kind = Kind::BuiltIn;
+  // None: no certificates anywhere; a request that needs them fails with
+  // NoTrustStoreText.
+  enum class Kind { None, File, Directory };
+  Kind kind = Kind::None;
   std::string path;
 };
+
+// Where the system keeps its trusted certificates, in the order they are
+// tried: every directory first (one counts only when it holds hashed
+// names, as the TLS library looks certificates up by hash), then the files.
+using TrustPlaces = platform::CertPlaces;
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 
@@ -31,9 +40,15 @@ inline constexpr size_t kMaxCABundleBytes = size_t{8} << 20;
 // caBundle is the ca-bundle setting (empty when unset). A named file or
 // directory that does not exist is an error, never a fallback; so is a file
 // that is no regular file (a pipe would hold the TLS library forever) or
-// one larger than kMaxCABundleBytes, and a directory that is none.
+// one larger than kMaxCABundleBytes, and a directory that is none. A system
+// place that is missing is passed over; one that exists but would hold the
+// TLS library the same way is an error that names it.
 base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const EnvLookup& env,
-                                          const std::string& systemDir);
+                                          const TrustPlaces& system);
+
+// The error text of a request that needs certificates when no place holds
+// any: names every place looked at and the settings that choose a bundle.
+std::string NoTrustStoreText(const TrustPlaces& system);
 
 // The files the TLS library opens on its own when it starts, named by the
 // environment: OPENSSL_CONF (its configuration, read whole) and

@@ -534,16 +534,4 @@ TEST(RestTransport, DeadlineEndsAReplyThatKeepsTrickling) {
   EXPECT_LT(took, std::chrono::seconds(8));
 }
 
-TEST(RestTransport, MissingLibraryIsAClearError) {
-  rest::CurlOptions options;
-  options.LibraryFile = "libsv-no-such-curl.so.4";
-  rest::Client cl(rest::NewCurlTransport(options));
-  rest::Request r = rest::GetRequest("http://127.0.0.1:9/");
-  auto [resp, err] = cl.Do(r);
-  EXPECT_FALSE(resp.has_value());
-  EXPECT_TRUE(testsupport::OursThenLibraryReason(err.Message(),
-                                                 "HTTP support is not available: libsv-no-such-curl.so.4: "))
-      << err.Message();
-}
-
 }  // namespace

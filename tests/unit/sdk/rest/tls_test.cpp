@@ -122,43 +122,75 @@ TEST_F(HTTPS, AMissingNamedStoreIsAnErrorNeverAnUnverifiedConnection) {
   }
 }
 
+TEST_F(HTTPS, NoCertificatesAnywhereIsAClearErrorThatNamesThePlaces) {
+  rest::CurlOptions options;
+  options.SystemPlaces =
+      rest::TrustPlaces{{dir_->Join("no-dir")}, {dir_->Join("a.pem"), dir_->Join("b.pem")}};
+  EXPECT_EQ(
+      get(options).Message(),
+      "no CA certificates to verify the server with (none in " + dir_->Join("no-dir") + ", " +
+          dir_->Join("a.pem") + " or " + dir_->Join("b.pem") +
+          "): name a CA bundle with the ca-bundle setting (CKX_CA_BUNDLE), SSL_CERT_FILE or SSL_CERT_DIR");
+  // The same places hold the test CA: found there.
+  options.SystemPlaces->Files.push_back(ca_->caFile);
+  base::Err err = get(options);
+  EXPECT_FALSE(err) << err.Message();
+}
+
+// The system's places: a hashed directory before every bundle file (the
+// TLS library reads only the certificates a connection needs from it), a
+// directory without hashed names passed over, the files in their order.
 TEST(TrustStore, OrderOfChoice) {
   TempDir tmp;
   testsupport::WriteFile(tmp.Join("bundle.pem"), "x");
   testsupport::WriteFile(tmp.Join("file.pem"), "x");
-  std::filesystem::create_directory(tmp.Join("dir"));
-  std::filesystem::create_directory(tmp.Join("system"));
+  testsupport::WriteFile(tmp.Join("sys1.pem"), "x");
+  testsupport::WriteFile(tmp.Join("sys2.pem"), "x");
+  for (const char* d : {"dir", "hashed", "plain"}) std::filesystem::create_directory(tmp.Join(d));
+  testsupport::WriteFile(tmp.Join("hashed/ca.pem"), "x");
+  std::filesystem::create_symlink("ca.pem", tmp.Join("hashed/5ad8a5d6.0"));
+  testsupport::WriteFile(tmp.Join("plain/ca-bundle.crt"), "x");
+  testsupport::WriteFile(tmp.Join("plain/5ad8a5d6.pem"), "x");
+  testsupport::WriteFile(tmp.Join("plain/5ad8a5dx.0"), "x");
   using Kind = rest::TrustStore::Kind;
   struct Case {
     const char* bundle;
     const char* certFile;
     const char* certDir;
-    const char* systemDir;
+    std::vector<std::string> dirs;
+    std::vector<std::string> files;
     Kind kind;
     const char* path;
   };
   const Case cases[] = {
-      {"bundle.pem", "file.pem", "dir", "system", Kind::File, "bundle.pem"},
-      {"", "file.pem", "dir", "system", Kind::File, "file.pem"},
-      {"", "", "dir", "system", Kind::Directory, "dir"},
-      {"", "", "", "system", Kind::Directory, "system"},
-      {"", "", "", "absent", Kind::BuiltIn, ""},
-      {"", "", "", "", Kind::BuiltIn, ""},
+      {"bundle.pem", "file.pem", "dir", {"hashed"}, {"sys1.pem"}, Kind::File, "bundle.pem"},
+      {"", "file.pem", "dir", {"hashed"}, {"sys1.pem"}, Kind::File, "file.pem"},
+      {"", "", "dir", {"hashed"}, {"sys1.pem"}, Kind::Directory, "dir"},
+      {"", "", "", {"absent", "hashed"}, {"sys1.pem"}, Kind::Directory, "hashed"},
+      {"", "", "", {"plain"}, {"sys1.pem"}, Kind::File, "sys1.pem"},
+      {"", "", "", {"plain"}, {"absent.pem", "sys2.pem", "sys1.pem"}, Kind::File, "sys2.pem"},
+      {"", "", "", {"absent"}, {"absent.pem"}, Kind::None, ""},
+      {"", "", "", {}, {}, Kind::None, ""},
   };
-  auto in = [&](const char* name) { return *name ? tmp.Join(name) : std::string(); };
+  auto in = [&](const std::string& name) { return name.empty() ? std::string() : tmp.Join(name); };
+  auto all = [&](std::vector<std::string> names) {
+    for (std::string& n : names) n = in(n);
+    return names;
+  };
   for (const auto& c : cases) {
     rest::EnvLookup env = [&](const std::string& name) -> std::optional<std::string> {
       if (name == "SSL_CERT_FILE") return in(c.certFile);
       if (name == "SSL_CERT_DIR") return in(c.certDir);
       return std::nullopt;
     };
-    base::Result<rest::TrustStore> got = rest::ChooseTrustStore(in(c.bundle), env, in(c.systemDir));
+    base::Result<rest::TrustStore> got =
+        rest::ChooseTrustStore(in(c.bundle), env, rest::TrustPlaces{all(c.dirs), all(c.files)});
     ASSERT_TRUE(got.ok()) << got.error().Message();
-    EXPECT_EQ(got.value().kind, c.kind) << c.bundle << c.certFile << c.certDir << c.systemDir;
+    EXPECT_EQ(got.value().kind, c.kind) << c.bundle << c.certFile << c.certDir << c.path;
     EXPECT_EQ(got.value().path, in(c.path));
   }
   rest::EnvLookup none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  EXPECT_FALSE(rest::ChooseTrustStore(tmp.Join("dir"), none, "").ok()) << "a directory is not a bundle file";
+  EXPECT_FALSE(rest::ChooseTrustStore(tmp.Join("dir"), none, {}).ok()) << "a directory is not a bundle file";
 }
 
 // What the TLS library would open and read on its own is checked first: a
@@ -193,7 +225,7 @@ TEST(TrustStore, NamedFilesThatWouldHoldTheLibraryAreRefused) {
       if (name == c.var) return path;
       return std::nullopt;
     };
-    base::Result<rest::TrustStore> got = rest::ChooseTrustStore(*c.bundle ? path : "", env, "");
+    base::Result<rest::TrustStore> got = rest::ChooseTrustStore(*c.bundle ? path : "", env, {});
     ASSERT_FALSE(got.ok());
     std::string want = c.message;
     EXPECT_EQ(got.error().Message(), want.replace(want.find("{}"), 2, path));
