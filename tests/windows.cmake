@@ -36,10 +36,6 @@ set(SV_NOT_ON_WINDOWS
     # strace fault injection, kills at system calls and POSIX file modes.
     e2e/crash_safe_files_test.cpp
     e2e/product_files_test.cpp
-    # The fault server speaks through POSIX sockets.
-    e2e/fault_test.cpp
-    e2e/url_password_test.cpp
-    e2e/token_refresh_test.cpp
     # Traces the executable's system calls with strace.
     e2e/quiet_start_test.cpp)
 list(TRANSFORM SV_NOT_ON_WINDOWS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
@@ -47,6 +43,9 @@ list(TRANSFORM SV_NOT_ON_WINDOWS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 file(GLOB_RECURSE SV_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*_test.cpp)
 list(FILTER SV_UNIT_TESTS EXCLUDE REGEX "_posix_test\\.cpp$")
 list(REMOVE_ITEM SV_UNIT_TESTS ${SV_NOT_ON_WINDOWS})
+# The misbehaving server the request-path tests run against, on Winsock.
+set(SV_FAULT_SERVER ${CMAKE_CURRENT_SOURCE_DIR}/support/fault_server.cpp
+                    ${CMAKE_CURRENT_SOURCE_DIR}/support/socket_windows.cpp)
 add_executable(sv_unit_tests ${SV_UNIT_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/support/test_support.cpp
                              ${CMAKE_CURRENT_SOURCE_DIR}/support/loopback_windows.cpp)
 target_include_directories(sv_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -54,13 +53,18 @@ target_link_libraries(sv_unit_tests PRIVATE sv_core PkgConfig::HTTPLIB GTest::gt
 
 # Paths the tests hand to Windows programs: Wine sees this file system as Z:.
 file(GLOB_RECURSE SV_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/*_test.cpp)
+list(FILTER SV_E2E_TESTS EXCLUDE REGEX "_posix_test\\.cpp$")
 list(REMOVE_ITEM SV_E2E_TESTS ${SV_NOT_ON_WINDOWS})
 add_executable(sv_e2e_tests ${SV_E2E_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/support/test_support.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/support/process_windows.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/support/secret_scan.cpp
-                            ${CMAKE_CURRENT_SOURCE_DIR}/support/loopback_windows.cpp)
+                            ${CMAKE_CURRENT_SOURCE_DIR}/support/loopback_windows.cpp ${SV_FAULT_SERVER})
 target_include_directories(sv_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sv_e2e_tests PRIVATE sv_core PkgConfig::HTTPLIB GTest::gtest GTest::gmock GTest::gtest_main)
-target_compile_definitions(sv_e2e_tests PRIVATE SV_EXECUTABLE="Z:$<TARGET_FILE:scrutor-service>"
-                                                SV_E2E_TESTDATA="Z:${CMAKE_CURRENT_SOURCE_DIR}/e2e/testdata")
+# Only the files that use them get these paths: every other file compiles
+# to the same bytes in any clone, and another clone finds it in the cache.
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/support/process_windows.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             SV_EXECUTABLE="Z:$<TARGET_FILE:scrutor-service>")
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             SV_E2E_TESTDATA="Z:${CMAKE_CURRENT_SOURCE_DIR}/e2e/testdata")
 add_dependencies(sv_e2e_tests scrutor-service)

@@ -45,6 +45,8 @@ bool validEscapes(std::string_view s) {
   return true;
 }
 
+constexpr unsigned long kMaxPort = 65535;
+
 base::Err parseError(std::string_view text, std::string_view why) {
   // The URL may carry a query with credentials; name only its length.
   return base::NewError(fmt::format("cannot parse URL ({} bytes): {}", text.size(), why));
@@ -163,6 +165,16 @@ std::string URL::Port() const {
   return colon == std::string::npos ? "" : Host.substr(colon + 1);
 }
 
+uint16_t URL::PortNumber(uint16_t fallback) const {
+  std::string port = Port();
+  unsigned long value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9' || value > kMaxPort) return fallback;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return port.empty() || value == 0 || value > kMaxPort ? fallback : static_cast<uint16_t>(value);
+}
+
 std::string URL::RequestURI() const {
   std::string out = Path.empty() ? "/" : Path;
   if (ForceQuery || !RawQuery.empty()) out += "?" + RawQuery;
@@ -229,8 +241,15 @@ base::Result<URL> Parse(std::string_view text) {
     if (!u.Host.empty() && u.Host[0] == '[' && u.Host.find(']') == std::string::npos) {
       return parseError(text, "missing ']' in host");
     }
+    // An empty port (a "host:") means the scheme's default. Leading zeros
+    // are allowed; the value must name a TCP port, which no cast may wrap.
+    unsigned long value = 0;
     for (char c : port) {
       if (c < '0' || c > '9') return parseError(text, "invalid port");
+      if (value <= kMaxPort) value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (!port.empty() && (value == 0 || value > kMaxPort)) {
+      return parseError(text, "port out of range (1 to 65535)");
     }
   }
   u.Path = std::string(rest);

@@ -3,6 +3,7 @@
 // values of one name in their order).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ struct URL {
   // The host without the port or the IPv6 brackets.
   std::string Hostname() const;
   std::string Port() const;
+  // The port as a number: fallback when none is written (and for a port
+  // that Parse refuses, which a parsed URL never has).
+  uint16_t PortNumber(uint16_t fallback) const;
   // Path (or "/") with "?" and the query when there is one.
   std::string RequestURI() const;
   std::string String() const;
@@ -67,7 +71,8 @@ std::string Redacted(std::string_view text, std::string_view mask);
 std::string_view Password(std::string_view text);
 
 // Parses a URL. Control characters, a scheme that starts with anything but a
-// letter, a port that is not a number and malformed %-escapes are errors.
+// letter, a port that is not a number from 1 to 65535 and malformed
+// %-escapes are errors.
 base::Result<URL> Parse(std::string_view text);
 
 }  // namespace url

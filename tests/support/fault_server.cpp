@@ -1,15 +1,12 @@
 #include "support/fault_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "support/socket.h"
 
 namespace testsupport {
 
@@ -17,6 +14,8 @@ namespace {
 
 constexpr size_t kMaxRequestBytes = 1u << 20;
 constexpr size_t kStreamChunk = 64u << 10;
+// How often a waiting server thread looks at the stop flag.
+constexpr int kStopCheckMs = 50;
 
 std::string reasonPhrase(int code) {
   switch (code) {
@@ -134,36 +133,21 @@ Fault Fault::Endless(uint64_t bytes, bool chunked) {
 }
 
 FaultServer::FaultServer(Fault fault) : fault_(std::move(fault)) {
-  if (pipe2(wakeFds_, O_CLOEXEC) != 0) std::abort();
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 64) != 0) {
-    std::abort();
-  }
-  socklen_t len = sizeof addr;
-  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  listenFd_ = sock::ListenLoopback(port_, 64);
+  if (listenFd_ == sock::kNone) std::abort();
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
 FaultServer::~FaultServer() {
   stop_ = true;
-  ssize_t ignored = write(wakeFds_[1], "x", 1);
-  (void)ignored;
   acceptor_.join();
   {
     // Unblocks a worker that is sending into a full socket.
     std::lock_guard<std::mutex> lock(mu_);
-    for (int fd : open_) shutdown(fd, SHUT_RDWR);
+    for (sock::Socket fd : open_) sock::ShutdownBoth(fd);
   }
   for (std::thread& t : workers_) t.join();
-  close(listenFd_);
-  close(wakeFds_[0]);
-  close(wakeFds_[1]);
+  sock::Close(listenFd_);
 }
 
 std::vector<std::string> FaultServer::Heads() {
@@ -178,10 +162,9 @@ std::chrono::steady_clock::time_point FaultServer::FirstConnection() {
 
 void FaultServer::acceptLoop() {
   while (!stop_) {
-    pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-    if (poll(p, 2, -1) <= 0 || p[1].revents) continue;
-    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (sock::WaitReadable(listenFd_, kStopCheckMs) <= 0) continue;
+    sock::Socket fd = sock::Accept(listenFd_);
+    if (fd == sock::kNone) continue;
     std::lock_guard<std::mutex> lock(mu_);
     if (connections_++ == 0) first_ = std::chrono::steady_clock::now();
     open_.push_back(fd);
@@ -189,27 +172,26 @@ void FaultServer::acceptLoop() {
   }
 }
 
-bool FaultServer::pause(int fd, int ms) {
+bool FaultServer::pause(sock::Socket fd, int ms) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
+    if (stop_) return false;
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return true;
-    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-    int n = poll(p, 2, static_cast<int>(left.count()));
+    int n = sock::WaitReadable(fd, static_cast<int>(std::min<long long>(left.count(), kStopCheckMs)));
     if (n < 0) return false;
-    if (n == 0) return true;
-    if (p[1].revents) return false;
+    if (n == 0) continue;
     char buf[4096];
-    if (recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0) return false;  // the client went away
+    if (sock::Recv(fd, buf, sizeof buf) <= 0) return false;  // the client went away
   }
 }
 
-bool FaultServer::sendAll(int fd, const char* data, size_t size, bool body) {
+bool FaultServer::sendAll(sock::Socket fd, const char* data, size_t size, bool body) {
   size_t off = 0;
   while (off < size) {
     if (stop_) return false;
-    ssize_t n = send(fd, data + off, size - off, MSG_NOSIGNAL);
+    long n = sock::Send(fd, data + off, size - off);
     if (n <= 0) return false;
     off += static_cast<size_t>(n);
     if (body) bodyBytesSent_ += static_cast<uint64_t>(n);
@@ -217,27 +199,30 @@ bool FaultServer::sendAll(int fd, const char* data, size_t size, bool body) {
   return true;
 }
 
-void FaultServer::serve(int fd) {
+void FaultServer::serve(sock::Socket fd) {
   auto finish = [&](bool graceful) {
     if (graceful) {
       // Half-close and let the client read the reply before the socket goes.
-      shutdown(fd, SHUT_WR);
+      sock::ShutdownSend(fd);
       while (pause(fd, 2000)) {
       }
     }
     std::lock_guard<std::mutex> lock(mu_);
     std::erase(open_, fd);
-    close(fd);
+    sock::Close(fd);
   };
 
   // The request head and its body, so that closing never resets a reply.
   std::string request;
   size_t want = std::string::npos;
   char buf[16384];
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (request.size() < kMaxRequestBytes && (want == std::string::npos || request.size() < want)) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-    if (poll(p, 2, 10000) <= 0 || p[1].revents) break;
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (stop_ || std::chrono::steady_clock::now() > giveUp) break;
+    int ready = sock::WaitReadable(fd, kStopCheckMs);
+    if (ready < 0) break;
+    if (ready == 0) continue;
+    long n = sock::Recv(fd, buf, sizeof buf);
     if (n <= 0) break;
     request.append(buf, static_cast<size_t>(n));
     size_t end = request.find("\r\n\r\n");
@@ -289,11 +274,9 @@ void FaultServer::serve(int fd) {
       if (ok && fault_.chunked) sendAll(fd, "0\r\n\r\n", 5, false);
       break;
     }
-    case Fault::Kind::Reset: {
-      linger l{1, 0};
-      setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    case Fault::Kind::Reset:
+      sock::ResetOnClose(fd);
       break;
-    }
   }
   finish(false);
 }

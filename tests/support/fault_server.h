@@ -2,7 +2,8 @@
 // connection with one scripted fault (an error status, silence, a stalled or
 // trickled reply, a reset, an oversized head or body, broken framing, a
 // redirect). Raw sockets, because no well-behaved server library can send
-// these. Bound to 127.0.0.1 on a free port; stops when it goes out of scope.
+// these: one server for POSIX and Windows (support/socket.h). Bound to
+// 127.0.0.1 on a free port; stops when it goes out of scope.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/socket.h"
 
 namespace testsupport {
 
@@ -75,23 +78,22 @@ class FaultServer {
 
  private:
   void acceptLoop();
-  void serve(int fd);
+  void serve(sock::Socket fd);
   // Waits until `ms` have passed (true), or the server stops or the peer
   // closes its end (false).
-  bool pause(int fd, int ms);
-  bool sendAll(int fd, const char* data, size_t size, bool body);
+  bool pause(sock::Socket fd, int ms);
+  bool sendAll(sock::Socket fd, const char* data, size_t size, bool body);
 
   Fault fault_;
-  int listenFd_ = -1;
+  sock::Socket listenFd_ = sock::kNone;
   int port_ = 0;
-  int wakeFds_[2] = {-1, -1};  // a pipe whose read end turns readable on stop
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
   std::atomic<uint64_t> bodyBytesSent_{0};
   std::mutex mu_;
   std::vector<std::string> heads_;
   std::chrono::steady_clock::time_point first_{};
-  std::vector<int> open_;
+  std::vector<sock::Socket> open_;
   std::vector<std::thread> workers_;
   std::thread acceptor_;
 };

@@ -1,6 +1,7 @@
 // The loopback servers on Windows: the cpp-httplib server, plain HTTP only.
 // The raw servers and the proxy are written with POSIX sockets; the tests
-// that use them are in the list that does not run under Wine.
+// that use them are in the list that does not run under Wine. The
+// misbehaving server is fault_server.cpp, the same on both.
 #include <stdexcept>
 
 #include "support/loopback.h"
@@ -20,6 +21,11 @@ LoopbackServer::~LoopbackServer() {
 
 std::string LoopbackServer::URL() const {
   return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+// No openssl command to make one with: no TLS test server here either.
+TestCA MakeTestCA(const std::string&) {
+  return {};
 }
 
 void LoopbackServer::Start() {

@@ -13,7 +13,8 @@ namespace rest {
 
 struct SystemTransportOptions {
   // The ca-bundle setting; when empty, the environment variable
-  // CKX_CA_BUNDLE. Windows trusts the system's certificate store instead.
+  // CKX_CA_BUNDLE. Windows trusts only the system's certificate store: there
+  // a bundle is refused with an error, never ignored.
   std::string CABundle;
 };
 

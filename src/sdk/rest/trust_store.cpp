@@ -80,19 +80,32 @@ std::string NoTrustStoreText(const TrustPlaces& system) {
          ": name a CA bundle with the ca-bundle setting (CKX_CA_BUNDLE), SSL_CERT_FILE or SSL_CERT_DIR";
 }
 
+base::Err CheckCABundle(const std::string& path, const std::string& source) {
+  // Checked before it is opened: a pipe would hold the read forever.
+  if (base::Err err = checkFile(path, "CA certificate file", source, kMaxCABundleBytes)) return err;
+  base::Result<std::string> text = platform::ReadFile(path, kMaxCABundleBytes);
+  if (!text.ok()) {
+    return base::NewError(fmt::format("the CA certificate file '{}' ({}) {}", path, source,
+                                      problem(text.error(), kMaxCABundleBytes)));
+  }
+  if (text.value().find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    return base::NewError(fmt::format(
+        "the CA certificate file '{}' ({}) holds no PEM certificate (-----BEGIN CERTIFICATE-----)", path,
+        source));
+  }
+  return {};
+}
+
 base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const EnvLookup& env,
                                           const TrustPlaces& system) {
   using Kind = TrustStore::Kind;
   if (!caBundle.empty()) {
-    if (base::Err err = checkFile(caBundle, "CA certificate file", "setting ca-bundle", kMaxCABundleBytes)) {
-      return err;
-    }
+    if (base::Err err = CheckCABundle(caBundle, "setting ca-bundle")) return err;
     return TrustStore{Kind::File, caBundle};
   }
   std::string file = env("SSL_CERT_FILE").value_or("");
   if (!file.empty()) {
-    if (base::Err err = checkFile(file, "CA certificate file", "SSL_CERT_FILE", kMaxCABundleBytes))
-      return err;
+    if (base::Err err = CheckCABundle(file, "SSL_CERT_FILE")) return err;
     return TrustStore{Kind::File, file};
   }
   std::string dir = env("SSL_CERT_DIR").value_or("");

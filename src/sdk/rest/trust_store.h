@@ -37,12 +37,19 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 // outside any time-out, still loads it in about two seconds.
 inline constexpr size_t kMaxCABundleBytes = size_t{8} << 20;
 
+// Checks a file of CA certificates before a TLS library reads it: a regular
+// file of at most kMaxCABundleBytes that can be read and holds at least one
+// PEM certificate. The error names the file and where it was named (source:
+// "setting ca-bundle", "SSL_CERT_FILE").
+base::Err CheckCABundle(const std::string& path, const std::string& source);
+
 // caBundle is the ca-bundle setting (empty when unset). A named file or
 // directory that does not exist is an error, never a fallback; so is a file
 // that is no regular file (a pipe would hold the TLS library forever) or
-// one larger than kMaxCABundleBytes, and a directory that is none. A system
-// place that is missing is passed over; one that exists but would hold the
-// TLS library the same way is an error that names it.
+// one larger than kMaxCABundleBytes or holding no PEM certificate
+// (CheckCABundle), and a directory that is none. A system place that is
+// missing is passed over; one that exists but would hold the TLS library the
+// same way is an error that names it.
 base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const EnvLookup& env,
                                           const TrustPlaces& system);
 

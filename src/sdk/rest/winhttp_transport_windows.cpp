@@ -1,7 +1,8 @@
 // The Windows transport: WinHTTP, which trusts the system's certificate
-// store. Proxies come from the same environment variables libcurl reads
-// (http_proxy, HTTPS_PROXY, ALL_PROXY, NO_PROXY), else from the system's
-// settings. Time-outs, redirects and size bounds follow transport.h.
+// store (a ca-bundle setting is refused, see refuseCABundle). Proxies come
+// from the same environment variables libcurl reads (http_proxy,
+// HTTPS_PROXY, ALL_PROXY, NO_PROXY), else from the system's settings.
+// Time-outs, redirects and size bounds follow transport.h.
 #include <windows.h>
 #include <winhttp.h>
 
@@ -16,6 +17,7 @@
 #include "platform/env.h"
 #include "platform/wide_windows.h"
 #include "sdk/rest/system_transport.h"
+#include "sdk/rest/trust_store.h"
 
 namespace rest {
 
@@ -108,6 +110,17 @@ HINTERNET openSession(const url::URL& u) {
                      0);
 }
 
+// Bounds every wait of the calls that follow on that handle (a session's
+// bounds go to the connections and requests opened from it later): name
+// lookup, connect, send, each read, and the wait for the reply head, which
+// WinHTTP bounds apart from the others (90 s on Windows, none under Wine).
+// Zero means no limit, as WinHTTP reads it too.
+void bound(HINTERNET h, int ms) {
+  WinHttpSetTimeouts(h, ms, ms, ms, ms);
+  DWORD head = ms > 0 ? static_cast<DWORD>(ms) : INFINITE;
+  WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
+}
+
 std::wstring queryString(HINTERNET request, DWORD what) {
   DWORD size = 0;
   WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
@@ -150,14 +163,32 @@ bool parseHead(const std::string& raw, Response& resp) {
   return !first;
 }
 
+// WinHTTP verifies the server against the system's store before it sends
+// the request, and offers no sound way to verify it against a file of ours
+// instead: a check of the certificate in its callbacks cannot stop a request
+// that carries tokens from being sent. A ca-bundle is therefore refused,
+// never ignored, so that no one believes their own CA is the one trusted.
+base::Err refuseCABundle(const std::string& bundle) {
+  if (base::Err err = CheckCABundle(bundle, "setting ca-bundle")) return err;
+  return base::NewError(fmt::format(
+      "the CA certificate file '{}' (setting ca-bundle) cannot be used on Windows, which trusts only "
+      "the system's certificate store: add the CA there and clear the setting",
+      bundle));
+}
+
 class winhttpTransport : public Transport {
  public:
+  explicit winhttpTransport(SystemTransportOptions options) : options_(std::move(options)) {}
+
   base::Result<Response> RoundTrip(const HTTPRequest& request, const RoundTripOptions& options) override {
     using Stage = TransportError::Stage;
     using clock = std::chrono::steady_clock;
     clock::time_point start = clock::now();
     base::Result<url::URL> parsed = CheckRequest(request);
     if (!parsed.ok()) return parsed.error();
+    std::string bundle = options_.CABundle;
+    if (bundle.empty()) bundle = platform::Getenv("CKX_CA_BUNDLE");
+    if (!bundle.empty()) return refuseCABundle(bundle);
     const url::URL& u = parsed.value();
     std::wstring headers;
     for (const auto& [name, values] : request.header) {
@@ -180,13 +211,11 @@ class winhttpTransport : public Transport {
       }
       return static_cast<int>(std::min<long long>(ms, INT_MAX));
     };
-    int wait = limit();
-    WinHttpSetTimeouts(session.get(), wait, wait, wait, wait);
+    bound(session.get(), limit());
     DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
     WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
 
-    INTERNET_PORT port =
-        static_cast<INTERNET_PORT>(u.Port().empty() ? (u.Scheme == "https" ? 443 : 80) : std::stoi(u.Port()));
+    INTERNET_PORT port = u.PortNumber(u.Scheme == "https" ? 443 : 80);
     internet connection(WinHttpConnect(session.get(), platform::Widen(u.Hostname()).c_str(), port, 0));
     if (!connection) return base::Make<TransportError>(Stage::Connect, errorText(GetLastError()));
     std::wstring method = platform::Widen(request.Method);
@@ -207,6 +236,7 @@ class winhttpTransport : public Transport {
     DWORD maxHead = kMaxHeaderBytes;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &maxHead, sizeof maxHead);
 
+    bound(req.get(), limit());
     bool sendBody =
         request.HasBody || request.Method == "POST" || request.Method == "PUT" || request.Method == "PATCH";
     DWORD bodySize = sendBody ? static_cast<DWORD>(request.Body.size()) : 0;
@@ -216,6 +246,7 @@ class winhttpTransport : public Transport {
                             bodySize, bodySize, 0)) {
       return base::Make<TransportError>(Stage::Connect, errorText(GetLastError()));
     }
+    bound(req.get(), limit());
     if (!WinHttpReceiveResponse(req.get(), nullptr)) {
       DWORD code = GetLastError();
       if (code == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) return base::NewError(HeadTooLargeText());
@@ -265,8 +296,7 @@ class winhttpTransport : public Transport {
         resp.BodyError = base::Make<TransportError>(Stage::Exchange, "the reply did not arrive in time");
         break;
       }
-      int left = limit();
-      WinHttpSetTimeouts(session.get(), left, left, left, left);
+      bound(req.get(), limit());
       DWORD n = 0;
       if (!WinHttpReadData(req.get(), buf, sizeof buf, &n)) {
         resp.BodyError = base::Make<TransportError>(Stage::Exchange, errorText(GetLastError()));
@@ -287,12 +317,15 @@ class winhttpTransport : public Transport {
     }
     return resp;
   }
+
+ private:
+  SystemTransportOptions options_;
 };
 
 }  // namespace
 
-std::shared_ptr<Transport> NewSystemTransport(SystemTransportOptions) {
-  return std::make_shared<winhttpTransport>();
+std::shared_ptr<Transport> NewSystemTransport(SystemTransportOptions options) {
+  return std::make_shared<winhttpTransport>(std::move(options));
 }
 
 }  // namespace rest

@@ -81,6 +81,10 @@ TEST(ParseURL, SplitsAndReassembles) {
   }
   EXPECT_EQ(url::Parse("http://[::1]:9/").value().Hostname(), "::1");
   EXPECT_EQ(url::Parse("http://[::1]:9/").value().Port(), "9");
+  EXPECT_EQ(url::Parse("http://h:65535/").value().PortNumber(80), 65535);
+  EXPECT_EQ(url::Parse("http://h:00443/").value().PortNumber(80), 443);
+  EXPECT_EQ(url::Parse("http://h:/").value().PortNumber(80), 80);
+  EXPECT_EQ(url::Parse("http://h/").value().PortNumber(443), 443);
 }
 
 TEST(ParseURL, RejectsMalformedText) {
@@ -92,6 +96,10 @@ TEST(ParseURL, RejectsMalformedText) {
       {"http://h/a\nb", "invalid control character in URL"},
       {"://h", "missing protocol scheme"},
       {"http://h:8x/", "invalid port"},
+      {"http://h:0/", "port out of range (1 to 65535)"},
+      {"http://h:65536/", "port out of range (1 to 65535)"},
+      {"http://h:70000/", "port out of range (1 to 65535)"},
+      {"https://[::1]:99999999999999999999999/", "port out of range (1 to 65535)"},
       {"http://h/%zz", "invalid URL escape in path"},
       {"http://[::1/", "missing ']' in host"},
   };

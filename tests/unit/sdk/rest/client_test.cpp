@@ -1,4 +1,5 @@
 // The REST client with the libcurl transport against real loopback servers.
+// Its own logic, apart from the wire, is tested in client_logic_test.cpp.
 #include "sdk/rest/client.h"
 
 #include <mutex>
@@ -19,19 +20,6 @@ namespace {
 using testsupport::LoopbackServer;
 using testsupport::RawServer;
 using testsupport::ScopedEnv;
-
-// The service error body the configuration API sends.
-struct ServiceError {
-  std::string IncidentID, Code, Description, Type;
-};
-base::Err FromJSON(const nlohmann::json& j, ServiceError& e) {
-  return jsonread::ReadRecord(j, "an error body", [&e](jsonread::Fields& f) {
-    f.Text("incidentID", e.IncidentID);
-    f.Text("code", e.Code);
-    f.Text("description", e.Description);
-    f.Text("type", e.Type);
-  });
-}
 
 struct Item {
   int64_t A = 0;
@@ -75,27 +63,7 @@ class RestClient : public ::testing::Test {
     };
     fixed("/two", 200, R"({"a":1} {"a":2})", "application/json");
     fixed("/empty200", 200, "", "application/json");
-    fixed("/space200", 200, " \r\n\t", "application/json");
-    fixed("/404json", 404,
-          R"({"incidentID":"i-1","code":"C1","description":"no such config","type":"General"})",
-          "application/json");
-    fixed("/404empty", 404, "", "application/json");
     fixed("/500text", 500, "internal trouble", "text/plain");
-    fixed("/notjson", 200, "<html>token=abc</html>", "text/html");
-    // An odd byte or a lone surrogate in a text costs that character only.
-    fixed("/badutf8", 200, "{\"a\":5,\"b\":\"\xff\",\"c\":\"\\ud800\"}", "application/json");
-    fixed("/404badutf8", 404, "{\"incidentID\":\"i-2\",\"description\":\"no\xff\\udc00 such\"}",
-          "application/json");
-    // Replies nest as deep as the host file may (1000 levels), and no deeper;
-    // brackets in a string, after an escaped quote, are text.
-    fixed("/deep", 200,
-          "{\"a\":3,\"b\":" + std::string(999, '[') + "\"\\\"[[\"" + std::string(999, ']') + "}",
-          "application/json");
-    fixed("/deeper", 200, std::string(1001, '[') + std::string(1001, ']'), "application/json");
-    fixed("/deepest", 200, std::string(100000, '['), "application/json");
-    fixed("/wrongtype", 200, R"({"a":"1"})", "application/json");
-    fixed("/big", 200, std::string(rest::kMaxBodyBytes + 1, 'x'), "application/json");
-    fixed("/bigerror", 500, std::string(rest::kMaxBodyBytes + 1, 'x'), "text/plain");
     server.Start();
   }
 
@@ -204,70 +172,6 @@ TEST_F(RestClient, MethodsAndBodies) {
   }
 }
 
-TEST_F(RestClient, Outcomes) {
-  struct Case {
-    const char* path;
-    bool successDest;
-    bool errorDest;
-    int status;       // 0: no response expected
-    const char* err;  // "" for none
-  };
-  const std::string huge = "response body larger than 16 MiB";
-  const Case cases[] = {
-      {"/404json", true, true, 404, ""},
-      {"/404empty", true, true, 404, "Error response from server. Status code: 404; message: "},
-      {"/500text", true, true, 500,
-       "Error response from server. Status code: 500; message: internal trouble"},
-      {"/404json", true, false, 404,
-       "Error response from server. Status code: 404; message: "
-       R"({"incidentID":"i-1","code":"C1","description":"no such config","type":"General"})"},
-      {"/empty200", true, false, 200, "empty response body"},
-      {"/space200", true, false, 200, "empty response body"},
-      {"/empty200", false, false, 200, ""},
-      {"/two", true, false, 200, ""},
-      {"/notjson", true, false, 200, "invalid JSON in response body at byte 1"},
-      {"/badutf8", true, false, 200, ""},
-      {"/404badutf8", true, true, 404, ""},
-      {"/deep", true, false, 200, ""},
-      {"/deeper", true, false, 200, "invalid JSON in response body: nesting too deep"},
-      {"/deepest", true, false, 200, "invalid JSON in response body: nesting too deep"},
-      {"/wrongtype", true, false, 200,
-       "cannot decode response: cannot read JSON string as integer field \"a\" of an item"},
-      {"/big", true, false, 200, "response body larger than 16 MiB"},
-      {"/big", false, false, 200, ""},
-      {"/bigerror", false, true, 500, "Error reading response: response body larger than 16 MiB"},
-  };
-  for (const auto& c : cases) {
-    Item item;
-    ServiceError svc;
-    rest::Request r = rest::GetRequest(server.URL() + c.path);
-    auto [resp, err] = client().Do(r, c.successDest ? rest::Destination::Into(item) : rest::Destination(),
-                                   c.errorDest ? rest::Destination::Into(svc) : rest::Destination());
-    EXPECT_EQ(err.Message(), c.err) << c.path;
-    ASSERT_TRUE(resp.has_value()) << c.path;
-    EXPECT_EQ(resp->StatusCode, c.status) << c.path;
-    if (std::string(c.path) == "/two" && c.successDest) {
-      EXPECT_EQ(item.A, 1);
-    }
-    if (std::string(c.path) == "/badutf8") {
-      EXPECT_EQ(item.A, 5);
-    }
-    if (std::string(c.path) == "/deep") {
-      EXPECT_EQ(item.A, 3);
-    }
-    if (std::string(c.path) == "/404badutf8") {
-      EXPECT_EQ(svc.IncidentID, "i-2");
-      EXPECT_EQ(svc.Description, "no\xEF\xBF\xBD\xEF\xBF\xBD such");
-    }
-    if (std::string(c.path) == "/404json" && c.errorDest) {
-      EXPECT_EQ(svc.IncidentID, "i-1");
-      EXPECT_EQ(svc.Code, "C1");
-      EXPECT_EQ(svc.Description, "no such config");
-      EXPECT_EQ(svc.Type, "General");
-    }
-  }
-}
-
 TEST_F(RestClient, ErrorResponseAndEmptyBodyAreTellable) {
   rest::Request r = rest::GetRequest(server.URL() + "/500text");
   auto [resp, err] = client().Do(r);
@@ -315,7 +219,6 @@ TEST_F(RestClient, RedirectsFollowedOnlyWithoutCredentials) {
     rest::Request r = rest::GetRequest(server.URL() + "/moved");
     if (c.credentialHeader) r.Set(c.credentialHeader, "secret");
     Item item;
-    ServiceError svc;
     auto [resp, err] = cl.Do(r, rest::Destination::Into(item));
     ASSERT_TRUE(resp.has_value());
     EXPECT_EQ(resp->StatusCode, c.status)

@@ -13,6 +13,7 @@
 #include "sdk/rest/trust_store.h"
 #include "support/loopback.h"
 #include "support/test_support.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -142,8 +143,9 @@ TEST_F(HTTPS, NoCertificatesAnywhereIsAClearErrorThatNamesThePlaces) {
 // directory without hashed names passed over, the files in their order.
 TEST(TrustStore, OrderOfChoice) {
   TempDir tmp;
-  testsupport::WriteFile(tmp.Join("bundle.pem"), "x");
-  testsupport::WriteFile(tmp.Join("file.pem"), "x");
+  const std::string pem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+  testsupport::WriteFile(tmp.Join("bundle.pem"), pem);
+  testsupport::WriteFile(tmp.Join("file.pem"), pem);
   testsupport::WriteFile(tmp.Join("sys1.pem"), "x");
   testsupport::WriteFile(tmp.Join("sys2.pem"), "x");
   for (const char* d : {"dir", "hashed", "plain"}) std::filesystem::create_directory(tmp.Join(d));
@@ -200,6 +202,10 @@ TEST(TrustStore, NamedFilesThatWouldHoldTheLibraryAreRefused) {
   ASSERT_EQ(::mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(tmp.Join("dir"));
   testsupport::WriteFile(tmp.Join("file.pem"), "x");
+  // A DER certificate, or a key, is no bundle the TLS library can read.
+  testsupport::WriteFile(tmp.Join("cert.der"), std::string("\x30\x82\x01\x0a", 4));
+  testsupport::WriteFile(tmp.Join("key.pem"),
+                         "-----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY-----\n");
   // Sparse: one byte more than the limit, none of it on disk.
   testsupport::WriteFile(tmp.Join("huge.pem"), "");
   ASSERT_EQ(::truncate(tmp.Join("huge.pem").c_str(), static_cast<off_t>(rest::kMaxCABundleBytes + 1)), 0);
@@ -213,6 +219,14 @@ TEST(TrustStore, NamedFilesThatWouldHoldTheLibraryAreRefused) {
       {"fifo", "", "", "the CA certificate file '{}' (setting ca-bundle) is not a regular file"},
       {"dir", "", "", "the CA certificate file '{}' (setting ca-bundle) is not a regular file"},
       {"huge.pem", "", "", "the CA certificate file '{}' (setting ca-bundle) is larger than 8 MiB"},
+      {"cert.der", "", "",
+       "the CA certificate file '{}' (setting ca-bundle) holds no PEM certificate (-----BEGIN "
+       "CERTIFICATE-----)"},
+      {"key.pem", "", "",
+       "the CA certificate file '{}' (setting ca-bundle) holds no PEM certificate (-----BEGIN "
+       "CERTIFICATE-----)"},
+      {"", "SSL_CERT_FILE", "file.pem",
+       "the CA certificate file '{}' (SSL_CERT_FILE) holds no PEM certificate (-----BEGIN CERTIFICATE-----)"},
       {"", "SSL_CERT_FILE", "fifo", "the CA certificate file '{}' (SSL_CERT_FILE) is not a regular file"},
       {"", "SSL_CERT_FILE", "huge.pem", "the CA certificate file '{}' (SSL_CERT_FILE) is larger than 8 MiB"},
       {"", "SSL_CERT_DIR", "file.pem", "the CA certificate directory '{}' (SSL_CERT_DIR) is not a directory"},
@@ -230,6 +244,24 @@ TEST(TrustStore, NamedFilesThatWouldHoldTheLibraryAreRefused) {
     std::string want = c.message;
     EXPECT_EQ(got.error().Message(), want.replace(want.find("{}"), 2, path));
   }
+}
+
+// A bundle its user cannot read is named as such before any connection.
+TEST(TrustStore, AnUnreadableBundleIsNamed) {
+  auto outcome = testsupport::RunUnprivileged([]() -> std::string {
+    TempDir tmp;
+    std::string path = tmp.Join("bundle.pem");
+    testsupport::WriteFile(path, "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    if (::chmod(path.c_str(), 0) != 0) return "chmod failed";
+    rest::EnvLookup none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    base::Result<rest::TrustStore> got = rest::ChooseTrustStore(path, none, "");
+    if (got.ok()) return "an unreadable bundle was accepted";
+    const std::string want = "the CA certificate file '" + path + "' (setting ca-bundle) ";
+    if (got.error().Message().rfind(want, 0) != 0) return "unexpected error: " + got.error().Message();
+    return "";
+  });
+  if (!outcome.ran) GTEST_SKIP() << "privileges could not be dropped";
+  EXPECT_EQ(outcome.failure, "");
 }
 
 TEST(TrustStore, LibraryFilesFromTheEnvironmentMustBeRegularFiles) {
