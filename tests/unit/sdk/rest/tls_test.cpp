@@ -254,7 +254,7 @@ TEST(TrustStore, AnUnreadableBundleIsNamed) {
     testsupport::WriteFile(path, "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
     if (::chmod(path.c_str(), 0) != 0) return "chmod failed";
     rest::EnvLookup none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-    base::Result<rest::TrustStore> got = rest::ChooseTrustStore(path, none, "");
+    base::Result<rest::TrustStore> got = rest::ChooseTrustStore(path, none, {});
     if (got.ok()) return "an unreadable bundle was accepted";
     const std::string want = "the CA certificate file '" + path + "' (setting ca-bundle) ";
     if (got.error().Message().rfind(want, 0) != 0) return "unexpected error: " + got.error().Message();
