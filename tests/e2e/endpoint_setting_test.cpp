@@ -16,14 +16,14 @@ using e2e::ConfigCommands;
 using testsupport::Fault;
 using testsupport::FaultServer;
 
-const e2e::Args kList = {"logging", "config", "list", "--cluster", "c"};
+const e2e::Args kListRequest = {"logging", "config", "list", "--cluster", "c"};
 
 TEST_F(ConfigCommands, AnEndpointPortOutOfRangeIsRefused) {
   // 70000 would wrap to 4464 in a 16-bit port, 99999999999 overflow an int.
   for (const char* port : {"70000", "0", "99999999999"}) {
     SCOPED_TRACE(port);
     const std::string endpoint = std::string("http://127.0.0.1:") + port;
-    auto r = RunWith(kList, {{"CKX_API_CS_ENDPOINT", endpoint}, {"VELMORA_CS_TIMEOUT", "1"}});
+    auto r = RunWith(kListRequest, {{"CKX_API_CS_ENDPOINT", endpoint}, {"VELMORA_CS_TIMEOUT", "1"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Listing configurations...\n\n");
     EXPECT_NE(r.err.find("port out of range (1 to 65535)"), std::string::npos) << r.err;
@@ -47,7 +47,7 @@ TEST_F(ConfigCommands, AnUnusableCABundleIsNamedAndNothingIsSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    auto r = RunWith(kList, {{"CKX_API_CS_ENDPOINT", server.URL()}, {"CKX_CA_BUNDLE", c.file}});
+    auto r = RunWith(kListRequest, {{"CKX_API_CS_ENDPOINT", server.URL()}, {"CKX_CA_BUNDLE", c.file}});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("the CA certificate file '" + c.file + "' (setting ca-bundle) " + c.problem),
               std::string::npos)

@@ -11,7 +11,10 @@
 #include "sdk/rest/client.h"
 #include "support/fake_transport.h"
 
-namespace {
+// The records the client decodes into, in a namespace of their own: their
+// FromJSON decoders are found by argument-dependent lookup, and client_test's
+// decoders of the same name must not join their overload set in one unity unit.
+namespace clientlogic {
 
 // The service error body the configuration API sends.
 struct ScriptedServiceError {
@@ -32,6 +35,13 @@ struct ScriptedItem {
 base::Err FromJSON(const nlohmann::json& j, ScriptedItem& i) {
   return jsonread::ReadRecord(j, "an item", [&i](jsonread::Fields& f) { f.Int64("a", i.A); });
 }
+
+}  // namespace clientlogic
+
+namespace {
+
+using clientlogic::ScriptedItem;
+using clientlogic::ScriptedServiceError;
 
 constexpr const char* kURL = "http://127.0.0.1:9/thing";
 
