@@ -54,9 +54,9 @@ TEST_F(NoEchoTest, EchoIsOffDuringTheReadAndBackOnEveryWayOut) {
   EXPECT_EQ(r.error().Message(), "boom");
   EXPECT_TRUE(echoOn(slave));
 
-  EXPECT_THROW(
-      platform::ReadWithoutEcho(slave, []() -> base::Result<std::string> { throw std::runtime_error("x"); }),
-      std::runtime_error);
+  EXPECT_THROW((void)platform::ReadWithoutEcho(
+                   slave, []() -> base::Result<std::string> { throw std::runtime_error("x"); }),
+               std::runtime_error);
   EXPECT_TRUE(echoOn(slave));
   EXPECT_EQ(currentHandler(SIGINT), intBefore);
 }
