@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/json_read.h"
+#include "base/json_text.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -271,13 +273,14 @@ class pluginContext : public PluginContext {
   bool refusedMeanwhile(const std::string& before, const std::string& refreshToken) const {
     std::string now = failureNote();
     if (now.empty() || now == before) return false;
-    nlohmann::json note = nlohmann::json::parse(now, nullptr, false);
-    if (!note.is_object()) return false;
-    auto token = note.find("refresh-token");
-    auto cause = note.find("cause");
-    return token != note.end() && token->is_string() &&
-           token->get<std::string>() == fingerprint(refreshToken) && cause != note.end() &&
-           cause->is_string() && cause->get<std::string>() == kRefused;
+    // Another run wrote it: read through the one scanner of outside JSON.
+    std::optional<nlohmann::json> note = jsontext::Parse(now);
+    if (!note || !note->is_object()) return false;
+    std::string token;
+    std::string cause;
+    jsonread::Fields fields(*note, "the refresh failure note");
+    return fields.Text("refresh-token", token) && token == fingerprint(refreshToken) &&
+           fields.Text("cause", cause) && cause == kRefused;
   }
 
   // Notes the failure and its cause; each note differs from every earlier
@@ -289,10 +292,12 @@ class pluginContext : public PluginContext {
     if (path.empty()) return;
     auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    nlohmann::json note = {
-        {"refresh-token", fingerprint(refreshToken)}, {"failed-at-ns", at.count()}, {"cause", cause}};
+    nlohmann::ordered_json note = nlohmann::ordered_json::object();
+    note["refresh-token"] = fingerprint(refreshToken);
+    note["failed-at-ns"] = at.count();
+    note["cause"] = cause;
     if (platform::MakeDirs(dir_)) return;
-    (void)platform::WriteFileAtomic(path, note.dump(), platform::WriteMode::kReplace, {},
+    (void)platform::WriteFileAtomic(path, jsontext::Marshal(note), platform::WriteMode::kReplace, {},
                                     platform::FinalLink::kNotFollowed);
   }
 
