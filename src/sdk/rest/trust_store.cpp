@@ -19,11 +19,15 @@ namespace {
 constexpr size_t kMaxLibraryConfigBytes = size_t{1} << 20;
 
 // What is wrong with a path, in the words of the messages below.
+// Missing, or a path through something that is not a directory.
+bool missing(const base::Err& err) {
+  const auto* fe = err.As<platform::FileError>();
+  return platform::IsNotExist(err) || (fe && fe->Reason().empty() && fe->Errno() == ENOTDIR);
+}
+
 std::string problem(const base::Err& err, size_t limit) {
   const auto* fe = err.As<platform::FileError>();
-  if (platform::IsNotExist(err) || (fe && fe->Reason().empty() && fe->Errno() == ENOTDIR)) {
-    return "does not exist";
-  }
+  if (missing(err)) return "does not exist";
   if (fe && !fe->Reason().empty()) {
     if (fe->Errno() == EFBIG) return fmt::format("is larger than {} MiB", limit >> 20);
     return "is " + fe->Reason();
@@ -122,7 +126,7 @@ base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const Env
   for (const std::string& f : system.Files) {
     base::Err err = platform::CheckRegularFile(f, kMaxCABundleBytes);
     if (!err) return TrustStore{Kind::File, f};
-    if (problem(err, kMaxCABundleBytes) == "does not exist") continue;
+    if (missing(err)) continue;
     return base::NewError(
         fmt::format("the system's CA certificate file '{}' {}", f, problem(err, kMaxCABundleBytes)));
   }
