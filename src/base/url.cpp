@@ -47,6 +47,17 @@ bool validEscapes(std::string_view s) {
 
 constexpr unsigned long kMaxPort = 65535;
 
+// The number a port's digits name, or 0 for none in 1 to 65535 (empty, a
+// character that is no digit, or out of range; no value can wrap).
+uint16_t portValue(std::string_view port) {
+  unsigned long value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return 0;
+    if (value <= kMaxPort) value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return value > kMaxPort ? 0 : static_cast<uint16_t>(value);
+}
+
 base::Err parseError(std::string_view text, std::string_view why) {
   // The URL may carry a query with credentials; name only its length.
   return base::NewError(fmt::format("cannot parse URL ({} bytes): {}", text.size(), why));
@@ -166,13 +177,8 @@ std::string URL::Port() const {
 }
 
 uint16_t URL::PortNumber(uint16_t fallback) const {
-  std::string port = Port();
-  unsigned long value = 0;
-  for (char c : port) {
-    if (c < '0' || c > '9' || value > kMaxPort) return fallback;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return port.empty() || value == 0 || value > kMaxPort ? fallback : static_cast<uint16_t>(value);
+  uint16_t value = portValue(Port());
+  return value == 0 ? fallback : value;
 }
 
 std::string URL::RequestURI() const {
@@ -243,14 +249,8 @@ base::Result<URL> Parse(std::string_view text) {
     }
     // An empty port (a "host:") means the scheme's default. Leading zeros
     // are allowed; the value must name a TCP port, which no cast may wrap.
-    unsigned long value = 0;
-    for (char c : port) {
-      if (c < '0' || c > '9') return parseError(text, "invalid port");
-      if (value <= kMaxPort) value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (!port.empty() && (value == 0 || value > kMaxPort)) {
-      return parseError(text, "port out of range (1 to 65535)");
-    }
+    if (port.find_first_not_of("0123456789") != std::string::npos) return parseError(text, "invalid port");
+    if (!port.empty() && portValue(port) == 0) return parseError(text, "port out of range (1 to 65535)");
   }
   u.Path = std::string(rest);
   if (!validEscapes(u.Path)) return parseError(text, "invalid URL escape in path");
