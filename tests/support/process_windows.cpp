@@ -95,19 +95,30 @@ ProcessResult RunChildProcess(const std::string& exe, const std::vector<std::str
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
+  auto openConsole = [&](const wchar_t* name) {
+    HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("this process has no console");
+    return h;
+  };
+  HANDLE screen = opts.consoleOutput ? openConsole(L"CONOUT$") : INVALID_HANDLE_VALUE;
+  HANDLE keyboard = opts.consoleInput ? openConsole(L"CONIN$") : INVALID_HANDLE_VALUE;
+
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = inRead;
-  si.hStdOutput = outWrite;
+  si.hStdInput = opts.consoleInput ? keyboard : inRead;
+  si.hStdOutput = opts.consoleOutput ? screen : outWrite;
   si.hStdError = errWrite;
   PROCESS_INFORMATION pi{};
-  BOOL started =
-      CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, envBlock.data(), nullptr, &si, &pi);
+  const DWORD console = opts.inConsole || opts.consoleOutput || opts.consoleInput ? 0 : CREATE_NO_WINDOW;
+  BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
+                                CREATE_UNICODE_ENVIRONMENT | console, envBlock.data(), nullptr, &si, &pi);
   CloseHandle(inRead);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
+  if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+  if (keyboard != INVALID_HANDLE_VALUE) CloseHandle(keyboard);
   if (!started) {
     CloseHandle(inWrite);
     CloseHandle(outRead);
