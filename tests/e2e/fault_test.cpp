@@ -64,6 +64,15 @@ constexpr long kMaxRSSKiB = (64 + 256) * 1024;
 #else
 constexpr long kMaxRSSKiB = 64 * 1024;
 #endif
+#ifdef SV_TESTS_UNDER_EMULATION
+// Under a user-mode emulator a child begins as a copy of the emulated test
+// program (the emulator forks where the program asks for a vfork), and the
+// kernel keeps that copy's peak past the exec: the child's peak says nothing
+// of the product there, so only a native build checks it.
+constexpr bool kCheckPeakMemory = false;
+#else
+constexpr bool kCheckPeakMemory = true;
+#endif
 
 constexpr uint64_t kGiB = 1ull << 30;
 const std::string kRepoPath = "/vq/list/scrutor-service";
@@ -272,7 +281,9 @@ void runTable(const std::vector<Row>& rows, const std::string& notice = "") {
     EXPECT_EQ(o.run.status, row.status);
     auto timeout = row.target == Target::Repository ? kRepositoryTimeout : row.timeout.value_or(kTimeout);
     EXPECT_LE(o.took, timeout * row.attempts + kWaitsBefore[std::min(row.attempts, 3)] + kSlack);
-    EXPECT_LT(o.run.maxRSSKiB, kMaxRSSKiB);
+    if (kCheckPeakMemory) {
+      EXPECT_LT(o.run.maxRSSKiB, kMaxRSSKiB);
+    }
     if (row.fault.kind == Fault::Kind::Stream) {
       // Refused at the head when its length is announced (what the socket
       // buffers hold gets through), cut off at the limit when it is not.
@@ -545,7 +556,9 @@ TEST(Faults, UntrustedCertificateIsRefusedWithoutFallback) {
       EXPECT_EQ(r.err.substr(std::min(r.err.size(), at + incident.size() + 36)), "\n\n");
     }
     EXPECT_LE(took, 3 * kTimeout + kWaitsBefore[3] + kSlack);
-    EXPECT_LT(r.maxRSSKiB, kMaxRSSKiB);
+    if (kCheckPeakMemory) {
+      EXPECT_LT(r.maxRSSKiB, kMaxRSSKiB);
+    }
   }
   EXPECT_EQ(served, 0);
 }
