@@ -43,7 +43,8 @@ constexpr std::chrono::milliseconds kRepositoryTimeout = 3s;
 constexpr std::chrono::milliseconds kWaitsBefore[] = {0ms, 0ms, 250ms, 750ms};
 // What scheduling and the end of the process may add. Times are taken from
 // the first connection, so the start of the process is not counted; an
-// instrumented child ends with a leak check that takes its own while.
+// instrumented child ends with a leak check that takes its own while, and
+// an emulated one translates the code of its error path as it first runs it.
 // (g++ names AddressSanitizer with a macro, clang as a feature.)
 #if defined(__SANITIZE_ADDRESS__)
 #define SV_ADDRESS_SANITIZER 1
@@ -52,7 +53,7 @@ constexpr std::chrono::milliseconds kWaitsBefore[] = {0ms, 0ms, 250ms, 750ms};
 #define SV_ADDRESS_SANITIZER 1
 #endif
 #endif
-#ifdef SV_ADDRESS_SANITIZER
+#if defined(SV_ADDRESS_SANITIZER) || defined(SV_TESTS_UNDER_EMULATION)
 constexpr std::chrono::milliseconds kSlack = 2500ms;
 #else
 constexpr std::chrono::milliseconds kSlack = 500ms;
