@@ -43,7 +43,8 @@ constexpr std::chrono::milliseconds kRepositoryTimeout = 3s;
 constexpr std::chrono::milliseconds kWaitsBefore[] = {0ms, 0ms, 250ms, 750ms};
 // What scheduling and the end of the process may add. Times are taken from
 // the first connection, so the start of the process is not counted; an
-// instrumented child ends with a leak check that takes its own while.
+// instrumented child ends with a leak check that takes its own while, and
+// an emulated one translates the code of its error path as it first runs it.
 // (g++ names AddressSanitizer with a macro, clang as a feature.)
 #if defined(__SANITIZE_ADDRESS__)
 #define SV_ADDRESS_SANITIZER 1
@@ -52,7 +53,7 @@ constexpr std::chrono::milliseconds kWaitsBefore[] = {0ms, 0ms, 250ms, 750ms};
 #define SV_ADDRESS_SANITIZER 1
 #endif
 #endif
-#ifdef SV_ADDRESS_SANITIZER
+#if defined(SV_ADDRESS_SANITIZER) || defined(SV_TESTS_UNDER_EMULATION)
 constexpr std::chrono::milliseconds kSlack = 2500ms;
 #else
 constexpr std::chrono::milliseconds kSlack = 500ms;
@@ -63,6 +64,15 @@ constexpr std::chrono::milliseconds kSlack = 500ms;
 constexpr long kMaxRSSKiB = (64 + 256) * 1024;
 #else
 constexpr long kMaxRSSKiB = 64 * 1024;
+#endif
+#ifdef SV_TESTS_UNDER_EMULATION
+// Under a user-mode emulator a child begins as a copy of the emulated test
+// program (the emulator forks where the program asks for a vfork), and the
+// kernel keeps that copy's peak past the exec: the child's peak says nothing
+// of the product there, so only a native build checks it.
+constexpr bool kCheckPeakMemory = false;
+#else
+constexpr bool kCheckPeakMemory = true;
 #endif
 
 constexpr uint64_t kGiB = 1ull << 30;
@@ -272,7 +282,9 @@ void runTable(const std::vector<Row>& rows, const std::string& notice = "") {
     EXPECT_EQ(o.run.status, row.status);
     auto timeout = row.target == Target::Repository ? kRepositoryTimeout : row.timeout.value_or(kTimeout);
     EXPECT_LE(o.took, timeout * row.attempts + kWaitsBefore[std::min(row.attempts, 3)] + kSlack);
-    EXPECT_LT(o.run.maxRSSKiB, kMaxRSSKiB);
+    if (kCheckPeakMemory) {
+      EXPECT_LT(o.run.maxRSSKiB, kMaxRSSKiB);
+    }
     if (row.fault.kind == Fault::Kind::Stream) {
       // Refused at the head when its length is announced (what the socket
       // buffers hold gets through), cut off at the limit when it is not.
@@ -545,7 +557,9 @@ TEST(Faults, UntrustedCertificateIsRefusedWithoutFallback) {
       EXPECT_EQ(r.err.substr(std::min(r.err.size(), at + incident.size() + 36)), "\n\n");
     }
     EXPECT_LE(took, 3 * kTimeout + kWaitsBefore[3] + kSlack);
-    EXPECT_LT(r.maxRSSKiB, kMaxRSSKiB);
+    if (kCheckPeakMemory) {
+      EXPECT_LT(r.maxRSSKiB, kMaxRSSKiB);
+    }
   }
   EXPECT_EQ(served, 0);
 }
