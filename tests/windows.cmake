@@ -26,13 +26,11 @@ set(SV_NOT_ON_WINDOWS
     unit/tools/standin_command_test.cpp
     unit/tools/standin_test.cpp
     e2e/demo_test.cpp
-    e2e/update_check_test.cpp
     # Signals, a pseudo-terminal, POSIX file modes and descriptors.
     e2e/hidden_input_test.cpp
     e2e/host_files_test.cpp
     e2e/hostile_input_test.cpp
     e2e/no_color_test.cpp
-    e2e/trace_test.cpp
     # strace fault injection, kills at system calls and POSIX file modes.
     e2e/crash_safe_files_test.cpp
     e2e/product_files_test.cpp
