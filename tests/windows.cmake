@@ -20,8 +20,6 @@ set(SV_NOT_ON_WINDOWS
     # libcurl, TLS test servers, raw sockets and the forwarding proxy.
     unit/sdk/rest/client_test.cpp
     unit/sdk/rest/tls_test.cpp
-    unit/sdk/authentication/iam_test.cpp
-    unit/plugin/resources/endpoint_test.cpp
     # The stand-in cloud is a Linux tool (OpenSSL).
     unit/tools/standin_command_test.cpp
     unit/tools/standin_test.cpp
@@ -45,7 +43,7 @@ list(REMOVE_ITEM SV_UNIT_TESTS ${SV_NOT_ON_WINDOWS})
 set(SV_FAULT_SERVER ${CMAKE_CURRENT_SOURCE_DIR}/support/fault_server.cpp
                     ${CMAKE_CURRENT_SOURCE_DIR}/support/socket_windows.cpp)
 add_executable(sv_unit_tests ${SV_UNIT_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/support/test_support.cpp
-                             ${CMAKE_CURRENT_SOURCE_DIR}/support/loopback_windows.cpp)
+                             ${CMAKE_CURRENT_SOURCE_DIR}/support/loopback_windows.cpp ${SV_FAULT_SERVER})
 target_include_directories(sv_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sv_unit_tests PRIVATE sv_core PkgConfig::HTTPLIB GTest::gtest GTest::gmock GTest::gtest_main)
 
