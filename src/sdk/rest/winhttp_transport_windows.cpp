@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -459,8 +460,12 @@ class winhttpTransport : public Transport {
     auto ex = std::make_shared<exchange>();
     try {
       std::thread([ex, u, request, ms] {
-        base::Result<Response> r = exchangeOnce(u, request, static_cast<int>(ms), *ex);
-        ex->finish(std::move(r));
+        // Nothing thrown may leave a thread: it would end the program.
+        try {
+          ex->finish(exchangeOnce(u, request, static_cast<int>(ms), *ex));
+        } catch (const std::exception& e) {
+          ex->finish(base::Make<TransportError>(Stage::Exchange, e.what()));
+        }
       }).detach();
     } catch (const std::system_error& e) {
       return base::Make<TransportError>(Stage::Connect,
