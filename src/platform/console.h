@@ -6,9 +6,6 @@ namespace platform {
 // Whether standard output is an interactive console (a terminal on POSIX,
 // a console whose mode can be queried on Windows).
 bool StdoutIsConsole();
-// Lets the console interpret colour escape sequences where it needs to be
-// asked to (Windows); nothing elsewhere.
-void EnableConsoleColors();
 // Whether the console shows characters of ambiguous East Asian width in two
 // columns: on Windows when its output code page is an East Asian one; never
 // elsewhere.

@@ -7,7 +7,6 @@ namespace platform {
 bool StdoutIsConsole() {
   return isatty(STDOUT_FILENO) == 1;
 }
-void EnableConsoleColors() {}
 bool EastAsianAmbiguousIsWide() {
   return false;
 }

@@ -15,7 +15,8 @@ std::vector<std::string> ProcessArguments(int argc, char** argv);
 
 // Makes the standard streams carry the program's bytes unchanged: no line
 // end translation, and on a Windows console UTF-8 text shown as such
-// (written as wide characters) rather than read in the console's code page.
+// (written as wide characters) rather than read in the console's code page,
+// and colour escapes shown as the console's colours.
 // Called once at the start, before anything is written.
 void PrepareStandardStreams();
 

@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
 
 #include "base/utf8.h"
+#include "platform/console_colors_windows.h"
 #include "platform/process.h"
 #include "platform/wide_windows.h"
 
@@ -19,11 +21,12 @@ namespace platform {
 namespace {
 
 // A stream buffer that shows UTF-8 text on a console: complete characters
-// are converted and written as wide characters, the start of a character cut
-// by a flush waits for its rest.
+// are converted and written as wide characters, colour escapes become the
+// console's colours, and the start of a character or an escape cut by a
+// flush waits for its rest.
 class consoleBuffer : public std::streambuf {
  public:
-  explicit consoleBuffer(HANDLE console) : console_(console) { setp(buf_, buf_ + sizeof buf_); }
+  explicit consoleBuffer(HANDLE console) : writer_(console) { setp(buf_, buf_ + sizeof buf_); }
 
  protected:
   int_type overflow(int_type c) override {
@@ -39,22 +42,11 @@ class consoleBuffer : public std::streambuf {
  private:
   bool writeOut() {
     size_t n = static_cast<size_t>(pptr() - pbase());
-    size_t whole = n - utf8::IncompleteTail(std::string_view(pbase(), n));
-    std::wstring wide = Widen(std::string_view(pbase(), whole));
-    const wchar_t* p = wide.data();
-    size_t left = wide.size();
-    bool ok = true;
-    while (left > 0) {
-      DWORD written = 0;
-      DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, 8192));
-      if (!WriteConsoleW(console_, p, chunk, &written, nullptr) || written == 0) {
-        ok = false;
-        break;
-      }
-      p += written;
-      left -= written;
-    }
-    // An incomplete character moves to the front and waits for its rest.
+    std::string_view text(pbase(), n);
+    size_t whole = n - std::max(utf8::IncompleteTail(text), ConsoleColorWriter::IncompleteEscape(text));
+    bool ok = writer_.Write(Widen(text.substr(0, whole)));
+    // An incomplete character or escape moves to the front and waits for
+    // its rest.
     size_t rest = n - whole;
     std::memmove(buf_, pbase() + whole, rest);
     setp(buf_, buf_ + sizeof buf_);
@@ -62,7 +54,7 @@ class consoleBuffer : public std::streambuf {
     return ok;
   }
 
-  HANDLE console_;
+  ConsoleColorWriter writer_;
   char buf_[4096];
 };
 

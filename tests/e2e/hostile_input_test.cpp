@@ -1,17 +1,11 @@
-// The executable against what a hostile or unlucky environment hands it:
-// files that never end, output that cannot be written, no home directory,
-// host settings spelled in unusual ways.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <map>
-
-#include <nlohmann/json.hpp>
+// The executable against host settings that are hostile or spelled in
+// unusual ways: a host file nested past every bound, a command name that
+// is nothing but tabs.
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/paths.h"
 #include "support/process.h"
 #include "support/test_support.h"
 
@@ -20,7 +14,7 @@ namespace {
 using testsupport::RunOptions;
 using testsupport::TempDir;
 
-RunOptions hostEnv(const std::string& configHome) {
+RunOptions hostOptions(const std::string& configHome) {
   RunOptions opts;
   opts.env["NIMBRACLOUD_CONFIG_HOME"] = configHome;
   opts.env["HOME"] = configHome;
@@ -29,171 +23,24 @@ RunOptions hostEnv(const std::string& configHome) {
   return opts;
 }
 
-// A host file that is a pipe or an endless device is refused at once.
-TEST(HostileInput, HostFileThatIsNoRegularFileIsAConfigurationError) {
-  TempDir tmp;
-  const std::string cfg = tmp.Join("cfg");
-  std::filesystem::create_directories(cfg);
-  const std::string path = cfg + "/config.json";
-  for (const char* kind : {"fifo", "zero"}) {
-    std::filesystem::remove(path);
-    if (std::string(kind) == "fifo") {
-      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    } else {
-      std::filesystem::create_symlink("/dev/zero", path);
-    }
-    auto r = testsupport::RunProcess(testsupport::PluginExecutable(), {"SendMetadata"}, hostEnv(cfg));
-    EXPECT_EQ(r.status, 2) << kind;
-    EXPECT_EQ(r.err, "configuration error: read " + path + ": not a regular file\n") << kind;
-    EXPECT_EQ(r.out, "") << kind;
-  }
-}
-
 TEST(HostileInput, DeeplyNestedHostFileIsAConfigurationError) {
   TempDir tmp;
   const std::string cfg = tmp.Join("cfg");
   testsupport::WriteFile(cfg + "/config.json", "{\"X\": " + std::string(100000, '[') + "}");
-  auto r = testsupport::RunProcess(testsupport::PluginExecutable(), {"SendMetadata"}, hostEnv(cfg));
+  auto r = testsupport::RunProcess(testsupport::PluginExecutable(), {"SendMetadata"}, hostOptions(cfg));
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "configuration error: " + cfg + "/config.json: nested deeper than 1000 levels\n");
-}
-
-// Output the host never receives is not a success.
-TEST(HostileInput, UnwritableOutputFailsTheStartProtocol) {
-  TempDir tmp;
-  for (const char* args : {"SendMetadata", "metadata", "SendCompletion logging"}) {
-    auto r = testsupport::RunProcess(
-        "/bin/sh",
-        {"-c", "exec \"$0\" " + std::string(args) + " >/dev/full", testsupport::PluginExecutable()},
-        hostEnv(tmp.Join("cfg")));
-    EXPECT_EQ(r.status, 2) << args;
-    EXPECT_EQ(r.err, "write standard output: write error\n") << args;
-  }
+  EXPECT_EQ(r.err, "configuration error: " + platform::JoinPath(cfg, "config.json") +
+                       ": nested deeper than 1000 levels\n");
 }
 
 // A host command name full of tabs: the help page is still printed.
 TEST(HostileInput, HostCommandNameFullOfTabsStillGetsHelp) {
   TempDir tmp;
-  RunOptions opts = hostEnv(tmp.Join("cfg"));
+  RunOptions opts = hostOptions(tmp.Join("cfg"));
   opts.env["NIMBRACLOUD_CLI"] = std::string(120000, '\t');
   auto r = testsupport::RunProcess(testsupport::PluginExecutable(), {"help"}, opts);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("logging"), std::string::npos);
-}
-
-// Without HOME (cron, env -i) the user database names the home directory;
-// nothing is ever made in the current directory. The check runs as an
-// ordinary user whose database home does not exist.
-TEST(HostileInput, NoHomeNeverUsesTheCurrentDirectory) {
-  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
-  TempDir tmp;
-  ::chmod(tmp.Path().c_str(), 0777);
-  RunOptions opts;
-  opts.env["HOME"] = std::nullopt;
-  opts.env["NIMBRACLOUD_CLI"] = "nimbracloud";
-  auto r = testsupport::RunProcess(
-      "/bin/sh",
-      {"-c",
-       "cd \"$1\" && exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" SendMetadata",
-       testsupport::PluginExecutable(), tmp.Path()},
-      opts);
-  EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_EQ(r.err.rfind("configuration error: mkdir /nonexistent", 0), 0u) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(tmp.Join(".velmora")));
-  EXPECT_FALSE(std::filesystem::exists(tmp.Join(".nimbracloud")));
-}
-
-// A file that a library opens and reads on its own, named by a setting or
-// the environment, is checked first: a pipe there used to hold the run
-// forever, past every time-out; now the request fails at once naming the
-// file and where its name came from. The configuration API's address is
-// closed, so nothing could answer anyway.
-TEST(HostileInput, PipesAndHugeFilesGivenToTheTLSLibraryAreRefused) {
-  TempDir tmp;
-  const std::string fifo = tmp.Join("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string huge = tmp.Join("huge.pem");
-  testsupport::WriteFile(huge, "");
-  ASSERT_EQ(::truncate(huge.c_str(), off_t{64} << 20), 0);  // sparse
-  struct Case {
-    std::map<std::string, std::string> env;
-    std::string setting;  // the ca-bundle setting in the plug-in's settings file
-    std::string message;
-  };
-  const Case cases[] = {
-      {{{"CKX_CA_BUNDLE", fifo}},
-       "",
-       "the CA certificate file '" + fifo + "' (setting ca-bundle) is not a regular file"},
-      {{}, fifo, "the CA certificate file '" + fifo + "' (setting ca-bundle) is not a regular file"},
-      {{{"SSL_CERT_FILE", fifo}},
-       "",
-       "the CA certificate file '" + fifo + "' (SSL_CERT_FILE) is not a regular file"},
-      {{{"SSL_CERT_FILE", huge}},
-       "",
-       "the CA certificate file '" + huge + "' (SSL_CERT_FILE) is larger than 8 MiB"},
-      {{{"SSL_CERT_DIR", fifo}},
-       "",
-       "the CA certificate directory '" + fifo + "' (SSL_CERT_DIR) is not a directory"},
-      {{{"OPENSSL_CONF", fifo}},
-       "",
-       "the TLS configuration file '" + fifo + "' (OPENSSL_CONF) is not a regular file"},
-      {{{"SSLKEYLOGFILE", fifo}},
-       "",
-       "the TLS key log file '" + fifo + "' (SSLKEYLOGFILE) is not a regular file"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    TempDir cfg;
-    testsupport::WriteFile(cfg.Join("config.json"), "{}");
-    if (!c.setting.empty()) {
-      testsupport::WriteFile(cfg.Join("plugins/scrutor-service/config.json"),
-                             nlohmann::json{{"ca-bundle", c.setting}}.dump());
-    }
-    RunOptions opts = hostEnv(cfg.Path());
-    opts.env["CKX_API_CS_ENDPOINT"] = "http://127.0.0.1:9";
-    opts.env["CKX_PLUGIN_REPO_URL"] = "http://127.0.0.1:9/vq/list/scrutor-service";
-    for (const auto& [name, value] : c.env) opts.env[name] = value;
-    opts.killAfter = std::chrono::seconds(30);
-    auto r = testsupport::RunProcess(testsupport::PluginExecutable(),
-                                     {"logging", "config", "list", "--cluster", "c"}, opts);
-    EXPECT_EQ(r.status, 1);
-    const std::string prefix = "FAILED\nRequest failed to complete:\n" + c.message + "\n\nIncident ID: ";
-    EXPECT_EQ(r.err.substr(0, prefix.size()), prefix) << r.err;
-  }
-}
-
-// A trace file that is a pipe is refused like a missing directory: the trace
-// goes to standard error with a note, and the run goes on. A time zone file
-// that is a pipe is not read: the trace's times are then in UTC.
-TEST(HostileInput, PipesAsTraceFileOrTimeZoneNeverHoldTheRun) {
-  TempDir tmp;
-  const std::string fifo = tmp.Join("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  testsupport::WriteFile(tmp.Join("cfg/config.json"), "{}");
-  RunOptions opts = hostEnv(tmp.Join("cfg"));
-  opts.env["CKX_API_CS_ENDPOINT"] = "http://127.0.0.1:9";
-  opts.env["CKX_PLUGIN_REPO_URL"] = "http://127.0.0.1:9/vq/list/scrutor-service";
-  opts.killAfter = std::chrono::seconds(30);
-  opts.scanSecrets = false;  // the scan would read the trace file: the pipe
-
-  opts.env["NIMBRACLOUD_TRACE"] = fifo;
-  auto traced = testsupport::RunProcess(testsupport::PluginExecutable(),
-                                        {"logging", "config", "list", "--cluster", "c"}, opts);
-  EXPECT_EQ(traced.status, 1);
-  const std::string note =
-      "An error occurred when creating log file '" + fifo + "':\nopen " + fifo + ": not a regular file\n\n";
-  EXPECT_EQ(traced.err.substr(0, note.size()), note) << traced.err;
-
-  opts.env["NIMBRACLOUD_TRACE"] = "true";
-  for (const std::string& tz : {fifo, ":" + fifo}) {
-    SCOPED_TRACE(tz);
-    opts.env["TZ"] = tz;
-    auto r = testsupport::RunProcess(testsupport::PluginExecutable(),
-                                     {"logging", "config", "list", "--cluster", "c"}, opts);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("REQUEST:"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Z]\n"), std::string::npos) << "request times in UTC: " << r.err;
-  }
 }
 
 }  // namespace

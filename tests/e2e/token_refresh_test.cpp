@@ -191,22 +191,32 @@ TEST_F(ConfigCommands, OnlyARefusalEndsTheRunsThatWaitedForARefresh) {
       }
     });
     tokens.Start();
-    auto run = [&](const char* timeout) {
+    // The waiting run's trace, in a file: it says why the run gave up.
+    const std::string waiterTrace = home.Join(refused ? "waiter-refused.log" : "waiter-timed-out.log");
+    auto run = [&](const char* timeout, const std::string& trace) {
       return RunWith({"logging", "config", "list", "--cluster", "c"}, {{"CKX_API_CS_ENDPOINT", api.URL()},
                                                                        {"IAM_ENDPOINT", tokens.URL()},
-                                                                       {"VELMORA_CS_TIMEOUT", timeout}});
+                                                                       {"VELMORA_CS_TIMEOUT", timeout},
+                                                                       {"NIMBRACLOUD_TRACE", trace}});
     };
     testsupport::ProcessResult first, waiter;
-    std::thread firstRun([&] { first = run(refused ? "20" : "1"); });
+    std::thread firstRun([&] { first = run(refused ? "20" : "1", "false"); });
     std::this_thread::sleep_for(300ms);  // the first run holds the lock by now
-    waiter = run("20");
+    waiter = run("20", waiterTrace);
     firstRun.join();
     EXPECT_EQ(first.status, 1);
     EXPECT_EQ(first.err, kLoginAgain);
     if (refused) {
       EXPECT_EQ(waiter.status, 1);
       EXPECT_EQ(waiter.err, kLoginAgain);
+      // Exactly one request: the waiting run read the first run's note
+      // (with 20 s of its own, it did not give up at the lock).
       EXPECT_EQ(asked, 1);
+      const std::string trace = testsupport::ReadFile(waiterTrace);
+      EXPECT_NE(
+          trace.find("Failed to refresh IAM token\nCause: the token service refused another run's refresh"),
+          std::string::npos)
+          << trace;
     } else {
       EXPECT_EQ(waiter.status, 0) << waiter.err;
       EXPECT_EQ(waiter.out, "Listing configurations...\n\nOK\nNo configurations were found.\n");

@@ -32,6 +32,14 @@ struct RunOptions {
   // secret_scan.h). Only a test of something else, such as the command's
   // exact output with no trace variable at all, turns this off.
   bool scanSecrets = true;
+  // Windows: the child runs in the tests' console (and so takes its code
+  // page) rather than in none; with consoleOutput its standard output is
+  // that console's screen instead of a pipe (`out` stays empty), with
+  // consoleInput its standard input is what is typed at that console
+  // instead of stdinText. Not used elsewhere.
+  bool inConsole = false;
+  bool consoleOutput = false;
+  bool consoleInput = false;
 };
 
 // Runs the executable and collects its exit status and output. A run of

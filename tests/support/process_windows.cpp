@@ -96,34 +96,53 @@ ProcessResult RunChildProcess(const std::string& exe, const std::vector<std::str
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
-  // Only the child's ends of the pipes are inherited: the handles other
-  // threads of the tests hold open meanwhile (a file a stand-in host is
-  // writing, the pipes of another run) must not live on in the child.
-  HANDLE inherited[] = {inRead, outWrite, errWrite};
-  SIZE_T listSize = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
-  std::vector<char> list(listSize);
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
-  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) ||
-      !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                 sizeof inherited, nullptr, nullptr)) {
-    throw std::runtime_error("cannot name the handles a child inherits");
-  }
+  auto openConsole = [&](const wchar_t* name) {
+    HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("this process has no console");
+    return h;
+  };
+  HANDLE screen = opts.consoleOutput ? openConsole(L"CONOUT$") : INVALID_HANDLE_VALUE;
+  HANDLE keyboard = opts.consoleInput ? openConsole(L"CONIN$") : INVALID_HANDLE_VALUE;
+
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  si.StartupInfo.hStdInput = inRead;
-  si.StartupInfo.hStdOutput = outWrite;
+  si.StartupInfo.hStdInput = opts.consoleInput ? keyboard : inRead;
+  si.StartupInfo.hStdOutput = opts.consoleOutput ? screen : outWrite;
   si.StartupInfo.hStdError = errWrite;
-  si.lpAttributeList = attributes;
+  // Only the child's ends of the pipes are inherited: the handles other
+  // threads of the tests hold open meanwhile (a file a stand-in host is
+  // writing, the pipes of another run) must not live on in the child. A
+  // run on the console inherits as before: the list takes no console handle
+  // on older systems.
+  HANDLE inherited[] = {inRead, outWrite, errWrite};
+  std::vector<char> list;
+  DWORD extended = 0;
+  if (!opts.consoleInput && !opts.consoleOutput) {
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    list.resize(listSize);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) ||
+        !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                   sizeof inherited, nullptr, nullptr)) {
+      throw std::runtime_error("cannot name the handles a child inherits");
+    }
+    si.lpAttributeList = attributes;
+    extended = EXTENDED_STARTUPINFO_PRESENT;
+  }
   PROCESS_INFORMATION pi{};
+  const DWORD console = opts.inConsole || opts.consoleOutput || opts.consoleInput ? 0 : CREATE_NO_WINDOW;
   BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
-                                envBlock.data(), nullptr, &si.StartupInfo, &pi);
-  DeleteProcThreadAttributeList(attributes);
+                                CREATE_UNICODE_ENVIRONMENT | console | extended, envBlock.data(), nullptr,
+                                &si.StartupInfo, &pi);
+  if (si.lpAttributeList) DeleteProcThreadAttributeList(si.lpAttributeList);
   CloseHandle(inRead);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
+  if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+  if (keyboard != INVALID_HANDLE_VALUE) CloseHandle(keyboard);
   if (!started) {
     CloseHandle(inWrite);
     CloseHandle(outRead);

@@ -295,6 +295,8 @@ base::Err Endpoint::refreshIAMTokenIfNeeded() {
   base::Result<plugin::RenewedTokens> renewed = PluginContext->RenewIAMToken(usable);
   if (!renewed.ok()) {
     log.Println("Failed to refresh IAM token");
+    // Why, for the trace only: the user is asked to log in whatever the cause.
+    log.Println("Cause:", trace::Sanitize(renewed.error().Message()));
     return base::NewError(
         "Login token is expired. Please update tokens using 'nimbracloud login' and try again");
   }

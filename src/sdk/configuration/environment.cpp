@@ -5,8 +5,12 @@
 namespace environment {
 
 std::string EnvVar::Get() const {
+  return Get(platform::LookupEnv);
+}
+
+std::string EnvVar::Get(const platform::EnvLookup& env) const {
   for (const char* name : names_) {
-    std::string v = platform::Getenv(name);
+    std::string v = env(name).value_or(std::string());
     if (!v.empty()) return v;
   }
   return std::string();

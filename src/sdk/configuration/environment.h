@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
+
 namespace environment {
 
 class EnvVar {
  public:
   EnvVar(std::initializer_list<const char*> names) : names_(names) {}
   std::string Get() const;
+  // The same, looked up in env.
+  std::string Get(const platform::EnvLookup& env) const;
   const std::vector<const char*>& Names() const { return names_; }
 
  private:

@@ -198,25 +198,41 @@ class RecordStore {
 
   static bool tooDeep(const base::Err& err) { return err.As<jsontext::NestingError>() != nullptr; }
 
-  // Loads the file into p, reading again for a short while as long as it
-  // does not parse: the host writes in place, so its write may be under
-  // way. False when the load failed and the handler was told.
+  // The error of a file that does not parse however long it is read again.
+  base::Err unreadable() const {
+    return base::NewError(Path() + " is not a readable JSON object; it was left unchanged");
+  }
+
+  // Reads the file into p with readOnce, again for a short while (as again
+  // allows) as long as it does not parse: the host writes in place, so its
+  // write may be under way. An error when the file cannot be read at all or
+  // nests too deep; a file that still does not parse leaves its parse error
+  // in p.
+  base::Err readUntilParsed(parsed& p, persistor::ReadAgain& again,
+                            const std::function<base::Err(parsed&)>& readOnce) {
+    for (;;) {
+      if (base::Err err = readOnce(p)) return err;
+      if (tooDeep(p.parseError)) return base::NewError(Path() + ": " + p.parseError.Message());
+      if (!p.parseError || !again.Pause()) return {};
+    }
+  }
+
+  // Loads the file into p, creating it when it is missing. False when the
+  // load failed and the handler was told.
   bool loadInto(parsed& p, persistor::LoadState& state) {
     persistor::ReadAgain again(tornReadWait_);
-    for (;;) {
-      loader l(*this, p);
+    base::Err err = readUntilParsed(p, again, [&](parsed& into) -> base::Err {
+      loader l(*this, into);
       base::Result<persistor::Loaded> r = persistor_.Load(l);
-      if (!r.ok()) {
-        handler_(r.error());
-        return false;
-      }
+      if (!r.ok()) return r.error();
       state = r.value().state;
-      if (tooDeep(p.parseError)) {
-        handler_(base::NewError(Path() + ": " + p.parseError.Message()));
-        return false;
-      }
-      if (!p.parseError || !again.Pause()) return true;
+      return {};
+    });
+    if (err) {
+      handler_(err);
+      return false;
     }
+    return true;
   }
 
   void ensureLoaded() {
@@ -259,7 +275,7 @@ class RecordStore {
     persistor::LoadState state;
     if (!loadInto(p, state)) return false;
     if (p.parseError) {
-      handler_(base::NewError(Path() + " is not a readable JSON object; it was left unchanged"));
+      handler_(unreadable());
       return false;
     }
     if (state == persistor::LoadState::kCreated) {
@@ -277,23 +293,21 @@ class RecordStore {
   // as an empty record), again as long as it does not parse and again
   // allows.
   base::Err readNow(parsed& p, persistor::ReadAgain& again) {
-    for (;;) {
+    base::Err err = readUntilParsed(p, again, [&](parsed& into) -> base::Err {
       base::Result<std::string> content = platform::ReadFile(Path());
-      if (!content.ok() && !platform::IsNotExist(content.error())) return content.error();
       if (!content.ok()) {
-        p = parsed{};
-        p.raw = nlohmann::json(encode_(p.record));
+        if (!platform::IsNotExist(content.error())) return content.error();
+        into = parsed{};
+        into.raw = nlohmann::json(encode_(into.record));
         return {};
       }
-      // The outcome is kept in p: its parse error decides here, and a
+      // The outcome is kept in into: its parse error decides here, and a
       // decoding error travels with the record.
-      (void)loader(*this, p).Unmarshal(content.value());
-      if (tooDeep(p.parseError)) return base::NewError(Path() + ": " + p.parseError.Message());
-      if (!p.parseError) return {};
-      if (!again.Pause()) {
-        return base::NewError(Path() + " is not a readable JSON object; it was left unchanged");
-      }
-    }
+      (void)loader(*this, into).Unmarshal(content.value());
+      return {};
+    });
+    if (err) return err;
+    return p.parseError ? unreadable() : base::Err{};
   }
 
   // Saves what build makes of the record and raw. readBytes is the content

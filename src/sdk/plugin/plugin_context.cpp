@@ -95,13 +95,19 @@ constexpr const char* kNoAnswer = "no-answer";
 
 class pluginContext : public PluginContext {
  public:
-  pluginContext(std::string dir, std::shared_ptr<coreconfig::ReadWriter> store, TokenRequester requestTokens)
+  pluginContext(std::string dir, std::shared_ptr<coreconfig::ReadWriter> store, TokenRequester requestTokens,
+                ContextEnv env)
       : dir_(std::move(dir)),
         store_(std::move(store)),
         cf_(store_->CFConfig()),
         config_(platform::JoinPath(dir_, "config.json"), nullptr,
                 dir_.empty() ? std::string() : platform::JoinPath(dir_, kSettingsLockName)),
-        requestTokens_(std::move(requestTokens)) {}
+        requestTokens_(std::move(requestTokens)),
+        env_(std::move(env)) {
+    if (!env_.Lookup) env_.Lookup = platform::LookupEnv;
+    if (!env_.Now) env_.Now = [] { return std::chrono::steady_clock::now(); };
+    if (!env_.WallClock) env_.WallClock = [] { return std::chrono::system_clock::now(); };
+  }
 
   std::string APIEndpoint() override {
     if (coreconfig::CompareVersion(store_->SDKVersion(), kEndpointInHostStoreSince) >= 0) {
@@ -110,14 +116,14 @@ class pluginContext : public PluginContext {
     return cf_->APIEndpoint();
   }
   std::string DORVEnvID() override { return store_->DORVEnvID(); }
-  std::string CLIName() override { return environment::CLIName.Get(); }
+  std::string CLIName() override { return environment::CLIName.Get(env_.Lookup); }
   std::string CloudName() override { return store_->CloudName(); }
   std::string CloudType() override { return store_->CloudType(); }
   std::string ColorEnabled() override {
-    std::string env = environment::Color.Get();
+    std::string env = environment::Color.Get(env_.Lookup);
     return env.empty() ? store_->ColorEnabled() : env;
   }
-  std::string CommandNamespace() override { return environment::PluginNamespace.Get(); }
+  std::string CommandNamespace() override { return environment::PluginNamespace.Get(env_.Lookup); }
   std::string ConsoleEndpoint() override { return store_->ConsoleEndpoint(); }
   Account CurrentAccount() override { return store_->CurrentAccount(); }
   Region CurrentRegion() override { return store_->CurrentRegion(); }
@@ -145,7 +151,7 @@ class pluginContext : public PluginContext {
     // the trace setting first, so an unreadable host file stops it before
     // any work is done.
     std::string stored = store_->Trace();
-    std::string env = environment::Trace.Get();
+    std::string env = environment::Trace.Get(env_.Lookup);
     return env.empty() ? stored : env;
   }
   std::string UserEmail() override { return store_->UserEmail(); }
@@ -158,13 +164,12 @@ class pluginContext : public PluginContext {
   }
 
   base::Result<RenewedTokens> RenewIAMToken(const std::function<bool(const std::string&)>& usable) override {
-    std::string endpoint = platform::Getenv("IAM_ENDPOINT");
+    std::string endpoint = env_.Lookup("IAM_ENDPOINT").value_or(std::string());
     if (endpoint.empty()) endpoint = store_->IAMEndpoint();
     if (endpoint.empty()) return base::NewError("IAM endpoint is not set");
     using std::chrono::milliseconds;
-    using Clock = std::chrono::steady_clock;
-    const std::chrono::seconds timeout = pluginsettings::ResourceTimeout();
-    const auto deadline = Clock::now() + timeout;
+    const std::chrono::seconds timeout = pluginsettings::ResourceTimeout(env_.Lookup);
+    const auto deadline = env_.Now() + timeout;
     // The account this run sends its requests for: tokens of another one
     // (the host logged in as someone else meanwhile) are never used or
     // stored for it.
@@ -186,16 +191,18 @@ class pluginContext : public PluginContext {
             return std::nullopt;
           }
           if (refusedMeanwhile(noteBefore, session.RefreshToken)) {
-            failure = base::NewError("the token refresh of another run failed a moment ago");
+            failure = base::NewError(
+                "the token service refused another run's refresh of this refresh token a moment ago; "
+                "it is not asked again");
             return std::nullopt;
           }
           TokenRequest request{endpoint, endpoint + "/identity/token", session.RefreshToken};
-          request.ClientID = pluginsettings::IAMClientID(config_);
-          request.ClientSecret = pluginsettings::IAMClientSecret(config_);
-          request.CABundle = pluginsettings::CABundle(config_);
+          request.ClientID = pluginsettings::IAMClientID(config_, env_.Lookup);
+          request.ClientSecret = pluginsettings::IAMClientSecret(config_, env_.Lookup);
+          request.CABundle = pluginsettings::CABundle(config_, env_.Lookup);
           request.Timeout = timeout;
           if (timeout.count() > 0) {
-            auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+            auto left = std::chrono::duration_cast<milliseconds>(deadline - env_.Now());
             if (left.count() <= 0) {
               failure = timedOut(timeout);
               return std::nullopt;
@@ -219,9 +226,13 @@ class pluginContext : public PluginContext {
           // time-out (a second at least, and never endless).
           constexpr auto kLeastSaveWait = std::chrono::seconds(1);
           constexpr auto kSaveWaitWithoutTimeout = std::chrono::seconds(30);
-          auto saveBy = timeout.count() > 0 ? std::max(deadline, Clock::now() + kLeastSaveWait)
-                                            : Clock::now() + kSaveWaitWithoutTimeout;
-          return Issued{toStore.value().first, toStore.value().second, saveBy};
+          const auto now = env_.Now();
+          const auto saveWait = timeout.count() > 0 ? std::max<std::chrono::steady_clock::duration>(
+                                                          deadline - now, kLeastSaveWait)
+                                                    : kSaveWaitWithoutTimeout;
+          // The store waits by the steady clock itself.
+          return Issued{toStore.value().first, toStore.value().second,
+                        std::chrono::steady_clock::now() + saveWait};
         },
         timeout);
     if (!stored.ok()) {
@@ -290,8 +301,7 @@ class pluginContext : public PluginContext {
   void noteFailure(const std::string& refreshToken, const char* cause) const {
     std::string path = failureNotePath();
     if (path.empty()) return;
-    auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(env_.WallClock().time_since_epoch());
     nlohmann::ordered_json note = nlohmann::ordered_json::object();
     note["refresh-token"] = fingerprint(refreshToken);
     note["failed-at-ns"] = at.count();
@@ -306,6 +316,7 @@ class pluginContext : public PluginContext {
   std::shared_ptr<cfconfig::ReadWriter> cf_;
   pluginconfig::pluginConfig config_;
   TokenRequester requestTokens_;
+  ContextEnv env_;
 };
 
 }  // namespace
@@ -331,9 +342,10 @@ TokenRequester DefaultTokenRequester() {
 
 std::shared_ptr<PluginContext> NewPluginContext(std::string pluginDir,
                                                 std::shared_ptr<coreconfig::ReadWriter> store,
-                                                TokenRequester requestTokens) {
+                                                TokenRequester requestTokens, ContextEnv env) {
   if (!requestTokens) requestTokens = DefaultTokenRequester();
-  return std::make_shared<pluginContext>(std::move(pluginDir), std::move(store), std::move(requestTokens));
+  return std::make_shared<pluginContext>(std::move(pluginDir), std::move(store), std::move(requestTokens),
+                                         std::move(env));
 }
 
 std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "platform/env.h"
 #include "sdk/configuration/vq_config_data.h"
 
 namespace pluginconfig {
@@ -118,11 +119,21 @@ using TokenRequester = std::function<base::Result<IAMTokens>(const TokenRequest&
 // over libcurl.
 TokenRequester DefaultTokenRequester();
 
+// What a context reads besides its files: the environment and the clocks.
+// Tests hand in their own; an empty member stands for the process's.
+struct ContextEnv {
+  platform::EnvLookup Lookup;
+  // Bounds the token refresh by the run's time-out.
+  std::function<std::chrono::steady_clock::time_point()> Now;
+  // Dates the note of a failed refresh.
+  std::function<std::chrono::system_clock::time_point()> WallClock;
+};
+
 // The context over a given host store for the plug-in directory pluginDir
 // (its settings file is config.json there); tokens are refreshed through
 // requestTokens, or DefaultTokenRequester() when it is empty.
 std::shared_ptr<PluginContext> NewPluginContext(std::string pluginDir,
                                                 std::shared_ptr<coreconfig::ReadWriter> store,
-                                                TokenRequester requestTokens);
+                                                TokenRequester requestTokens, ContextEnv env = {});
 
 }  // namespace plugin

@@ -16,8 +16,9 @@ std::string EnvName(std::string_view name) {
   return "CKX_" + strs::ToUpper(strs::ReplaceAll(name, "-", "_"));
 }
 
-std::string Lookup(const std::string& name, const std::string& fallback, pluginconfig::PluginConfig& config) {
-  if (std::optional<std::string> value = platform::LookupEnv(EnvName(name))) return *value;
+std::string Lookup(const std::string& name, const std::string& fallback, pluginconfig::PluginConfig& config,
+                   const platform::EnvLookup& env) {
+  if (std::optional<std::string> value = env(EnvName(name))) return *value;
   std::optional<nlohmann::json> stored = config.Get(name);
   if (!stored) return fallback;
   if (std::optional<std::string> text = pluginconfig::ToText(*stored)) return *text;
@@ -26,26 +27,26 @@ std::string Lookup(const std::string& name, const std::string& fallback, pluginc
   return jsontext::Marshal(*stored);
 }
 
-std::string CABundle(pluginconfig::PluginConfig& config) {
-  return Lookup("ca-bundle", "", config);
+std::string CABundle(pluginconfig::PluginConfig& config, const platform::EnvLookup& env) {
+  return Lookup("ca-bundle", "", config, env);
 }
 
-std::string IAMClientID(pluginconfig::PluginConfig& config) {
-  return Lookup("iam-client-id", std::string(buildsettings::IAMClientID()), config);
+std::string IAMClientID(pluginconfig::PluginConfig& config, const platform::EnvLookup& env) {
+  return Lookup("iam-client-id", std::string(buildsettings::IAMClientID()), config, env);
 }
 
-std::string IAMClientSecret(pluginconfig::PluginConfig& config) {
-  return Lookup("iam-client-secret", std::string(buildsettings::IAMClientSecret()), config);
+std::string IAMClientSecret(pluginconfig::PluginConfig& config, const platform::EnvLookup& env) {
+  return Lookup("iam-client-secret", std::string(buildsettings::IAMClientSecret()), config, env);
 }
 
-int64_t ResourceTimeoutSeconds() {
+int64_t ResourceTimeoutSeconds(const platform::EnvLookup& env) {
   constexpr int64_t kDefault = 30;
-  return base::ParseInteger(platform::Getenv("VELMORA_CS_TIMEOUT")).value_or(kDefault);
+  return base::ParseInteger(env("VELMORA_CS_TIMEOUT").value_or(std::string())).value_or(kDefault);
 }
 
-std::chrono::seconds ResourceTimeout() {
+std::chrono::seconds ResourceTimeout(const platform::EnvLookup& env) {
   constexpr int64_t kMaxSeconds = 2147483;
-  return std::chrono::seconds(std::clamp<int64_t>(ResourceTimeoutSeconds(), 0, kMaxSeconds));
+  return std::chrono::seconds(std::clamp<int64_t>(ResourceTimeoutSeconds(env), 0, kMaxSeconds));
 }
 
 }  // namespace pluginsettings

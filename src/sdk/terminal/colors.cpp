@@ -34,11 +34,9 @@ std::string colorIf(std::string_view text, std::string_view attrs) {
 
 bool ColorsEnabled() {
   if (override()) return *override();
-  static const bool decided = [] {
-    bool on = decide();
-    if (on) platform::EnableConsoleColors();
-    return on;
-  }();
+  // On a Windows console the standard streams show the escapes as the
+  // console's colours (platform/process.h).
+  static const bool decided = decide();
   return decided;
 }
 

@@ -8,6 +8,7 @@
 #include "base/inert.h"
 #include "base/strings.h"
 #include "platform/console.h"
+#include "sdk/terminal/ambiguous_width.h"
 #include "sdk/terminal/colors.h"
 
 namespace terminal {
@@ -16,20 +17,14 @@ namespace {
 
 constexpr std::string_view kColumnGap = "   ";
 
-bool ambiguousIsWide(utf8proc_int32_t cp) {
-#if UTF8PROC_VERSION_MAJOR > 2 || (UTF8PROC_VERSION_MAJOR == 2 && UTF8PROC_VERSION_MINOR >= 10)
-  static const bool wide = platform::EastAsianAmbiguousIsWide();
-  return wide && utf8proc_charwidth_ambiguous(cp);
-#else
-  // This utf8proc cannot tell ambiguous characters apart; they count one.
-  (void)cp;
-  return false;
-#endif
-}
-
+// Characters of ambiguous width take two columns on a console that shows an
+// East Asian code page; zero-width ones (combining marks, variation
+// selectors) stay zero.
 size_t charWidth(utf8proc_int32_t cp) {
-  if (ambiguousIsWide(cp)) return 2;
-  return static_cast<size_t>(std::max(0, utf8proc_charwidth(cp)));
+  static const bool ambiguousIsWide = platform::EastAsianAmbiguousIsWide();
+  const int width = utf8proc_charwidth(cp);
+  if (width == 1 && ambiguousIsWide && IsAmbiguousWidth(static_cast<char32_t>(cp))) return 2;
+  return static_cast<size_t>(std::max(0, width));
 }
 
 }  // namespace

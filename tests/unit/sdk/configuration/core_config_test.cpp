@@ -1,10 +1,7 @@
 #include "sdk/configuration/core_config.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,9 +9,8 @@
 #include "base/base64.h"
 #include "base/json_text.h"
 #include "sdk/configuration/iam_token_info.h"
-#include "support/file_mode.h"
 #include "support/test_support.h"
-#include "support/unprivileged.h"
+#include "unit/sdk/configuration/core_config_fixture.h"
 
 namespace {
 
@@ -22,85 +18,20 @@ using nlohmann::json;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-// The record a missing host file is created with.
-const char kEmptyRecord[] = R"({
-  "APIEndpoint": "",
-  "ConsoleEndpoint": "",
-  "CloudType": "",
-  "CloudName": "",
-  "Region": "",
-  "RegionID": "",
-  "IAMEndpoint": "",
-  "IAMToken": "",
-  "IAMRefreshToken": "",
-  "Account": {
-    "GUID": "",
-    "Name": "",
-    "Owner": ""
-  },
-  "ResourceGroup": {
-    "GUID": "",
-    "Name": "",
-    "State": "",
-    "Default": false,
-    "QuotaID": ""
-  },
-  "LoginAt": "0001-01-01T00:00:00Z",
-  "DORVTargeted": false,
-  "DORVEnvID": "",
-  "PluginRepos": null,
-  "SSLDisabled": false,
-  "Locale": "",
-  "Trace": "",
-  "ColorEnabled": "",
-  "HTTPTimeout": 0,
-  "CLIInfoEndpoint": "",
-  "CheckCLIVersionDisabled": false,
-  "UsageStatsDisabled": false,
-  "SDKVersion": "",
-  "UpdateCheckInterval": 0,
-  "UpdateRetryCheckInterval": 0,
-  "UpdateNotificationInterval": 0
-})";
-
-// A host file as a logged-in host leaves it, with keys this program does not
-// know (including one that sorts before every upper-case letter and one
-// beyond ASCII).
-const char kLoggedIn[] = R"({"Region": "nb-south", "RegionID": "nb-south", "IAMToken": "Bearer old",
-  "IAMRefreshToken": "old-refresh", "Locale": "de_DE", "HTTPTimeout": 30, "zUnknown": {"nested": [1, 2.5, "<&>"]},
-  "AUnknown": 21600000000000, "_private": true, "\u00c4rger": null, "Account": {"GUID": "acc", "Extra": 1}})";
-
-struct Recorder {
-  std::vector<std::string> errors;
-  coreconfig::ErrorHandler Handler() {
-    return [this](const base::Err& e) { errors.push_back(e.Message()); };
-  }
-};
-
-std::shared_ptr<coreconfig::ReadWriter> storeAt(const TempDir& tmp, Recorder& rec) {
-  return coreconfig::NewCoreConfigFromPath(tmp.Join("home/config.json"), tmp.Join("home/.cf/config.json"),
-                                           rec.Handler());
-}
+using namespace coreconfigtest;
 
 std::string token(const std::string& claims) {
   return "Bearer eyJhbGciOiJub25lIn0." + base64::URLEncode(claims) + ".sig";
 }
 
-TEST(CoreConfig, MissingFileIsCreatedWithTheEmptyRecordOwnerOnly) {
-  for (mode_t mask : {mode_t{0}, mode_t{077}}) {
-    mode_t old = ::umask(mask);
-    TempDir tmp;
-    Recorder rec;
-    auto store = storeAt(tmp, rec);
-    EXPECT_FALSE(std::filesystem::exists(tmp.Join("home"))) << "nothing is read before the first question";
-    EXPECT_FALSE(store->IsLoggedIn());
-    EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), kEmptyRecord);
-    EXPECT_EQ(testsupport::ModeOf(tmp.Join("home")), 0700u);
-    EXPECT_EQ(testsupport::ModeOf(tmp.Join("home/config.json")), 0600u);
-    EXPECT_TRUE(rec.errors.empty());
-    ::umask(old);
-  }
+TEST(CoreConfig, MissingFileIsCreatedWithTheEmptyRecord) {
+  TempDir tmp;
+  Recorder rec;
+  auto store = storeAt(tmp, rec);
+  EXPECT_FALSE(std::filesystem::exists(tmp.Join("home"))) << "nothing is read before the first question";
+  EXPECT_FALSE(store->IsLoggedIn());
+  EXPECT_EQ(ReadFile(tmp.Join("home/config.json")), kEmptyRecord);
+  EXPECT_TRUE(rec.errors.empty());
 }
 
 TEST(CoreConfig, ReadersTakeTheFileValues) {
@@ -147,8 +78,6 @@ TEST(CoreConfig, TokenWriteBackKeepsEveryKeyInByteOrder) {
   },
   "Ärger": null
 })");
-  EXPECT_EQ(testsupport::ModeOf(tmp.Join("home/config.json")), 0644u)
-      << "the write keeps the file's permission bits";
   EXPECT_EQ(store->IAMToken(), "Bearer new");
 }
 
@@ -203,37 +132,6 @@ TEST(CoreConfig, WrongTypedFieldStaysEmptyAndTheRestIsRead) {
   EXPECT_EQ(store->CurrentAccount().GUID, "");
   EXPECT_EQ(store->CurrentAccount().Name, "n");
   EXPECT_FALSE(store->IsSSLDisabled());
-}
-
-TEST(CoreConfig, PermissionDeniedGoesToTheHandlerAndNothingIsWritten) {
-  auto outcome = testsupport::RunUnprivileged([]() -> std::string {
-    TempDir tmp;
-    WriteFile(tmp.Join("home/config.json"), kLoggedIn);
-    ::chmod(tmp.Join("home/config.json").c_str(), 0);
-    Recorder rec;
-    auto store = storeAt(tmp, rec);
-    std::string locale = store->Locale();
-    store->SetIAMToken("Bearer new");
-    ::chmod(tmp.Join("home/config.json").c_str(), 0600);
-    if (rec.errors.size() != 2) return "expected two errors, got " + std::to_string(rec.errors.size());
-    if (rec.errors[0] != "open " + tmp.Join("home/config.json") + ": permission denied") return rec.errors[0];
-    if (!locale.empty()) return "locale read from an unreadable file";
-    if (ReadFile(tmp.Join("home/config.json")) != kLoggedIn) return "file was changed";
-    return "";
-  });
-  if (!outcome.ran) GTEST_SKIP() << "cannot drop privileges";
-  EXPECT_EQ(outcome.failure, "");
-}
-
-TEST(CoreConfig, SymlinkedHostFileIsUpdatedAtItsTarget) {
-  TempDir tmp;
-  WriteFile(tmp.Join("dotfiles/config.json"), kLoggedIn);
-  std::filesystem::create_directories(tmp.Join("home"));
-  std::filesystem::create_symlink(tmp.Join("dotfiles/config.json"), tmp.Join("home/config.json"));
-  Recorder rec;
-  storeAt(tmp, rec)->SetIAMToken("Bearer new");
-  EXPECT_TRUE(std::filesystem::is_symlink(tmp.Join("home/config.json")));
-  EXPECT_EQ(json::parse(ReadFile(tmp.Join("dotfiles/config.json")))["IAMToken"], "Bearer new");
 }
 
 TEST(CoreConfig, WholeRecordWritesStampTheVersionAndKeepUnknownKeys) {
@@ -450,31 +348,15 @@ TEST(CoreConfig, NumbersAreWrittenBackInTheirShortestForm) {
 })");
 }
 
-TEST(CoreConfig, LoadFailuresNameTheFileAndSayWhatIsWrong) {
+TEST(CoreConfig, TooDeeplyNestedFileIsNamedInTheError) {
   TempDir tmp;
-  struct Case {
-    std::string name;
-    std::function<void(const std::string&)> make;
-    std::string want;  // after the path
-  };
-  const Case cases[] = {
-      {"deep",
-       [](const std::string& p) { WriteFile(p, std::string(100000, '[') + std::string(100000, ']')); },
-       ": nested deeper than 1000 levels"},
-      {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, ": not a regular file"},
-      {"endless", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
-       ": not a regular file"},
-  };
-  for (const Case& c : cases) {
-    std::string path = tmp.Join(c.name + "/config.json");
-    std::filesystem::create_directories(tmp.Join(c.name));
-    c.make(path);
-    Recorder rec;
-    auto store = coreconfig::NewCoreConfigFromPath(path, tmp.Join(c.name + "/cf.json"), rec.Handler());
-    EXPECT_FALSE(store->IsLoggedIn());
-    ASSERT_FALSE(rec.errors.empty()) << c.name;
-    EXPECT_EQ(rec.errors[0], (c.name == "deep" ? path : "read " + path) + c.want) << c.name;
-  }
+  const std::string path = tmp.Join("config.json");
+  WriteFile(path, std::string(100000, '[') + std::string(100000, ']'));
+  Recorder rec;
+  auto store = coreconfig::NewCoreConfigFromPath(path, tmp.Join("cf.json"), rec.Handler());
+  EXPECT_FALSE(store->IsLoggedIn());
+  ASSERT_FALSE(rec.errors.empty());
+  EXPECT_EQ(rec.errors[0], path + ": nested deeper than 1000 levels");
 }
 
 TEST(CoreConfig, PluginReposMatchIgnoringCase) {

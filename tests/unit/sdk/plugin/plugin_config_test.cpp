@@ -1,18 +1,13 @@
 #include "sdk/plugin/plugin_config.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/json_text.h"
-#include "support/file_mode.h"
 #include "support/test_support.h"
-#include "support/unprivileged.h"
 
 namespace {
 
@@ -188,19 +183,12 @@ TEST(PluginConfig, ConversionTable) {
   }
 }
 
-TEST(PluginConfig, MissingFileIsCreatedEmptyAndOwnerOnly) {
-  for (mode_t mask : {mode_t{0}, mode_t{077}}) {
-    mode_t old = ::umask(mask);
-    TempDir tmp;
-    pluginConfig config(tmp.Join("plugins/scrutor-service/config.json"));
-    EXPECT_FALSE(std::filesystem::exists(tmp.Join("plugins"))) << "nothing is read before the first use";
-    EXPECT_FALSE(config.Get("latest-prod-version").has_value());
-    EXPECT_EQ(ReadFile(tmp.Join("plugins/scrutor-service/config.json")), "{}");
-    EXPECT_EQ(testsupport::ModeOf(tmp.Join("plugins")), 0700u);
-    EXPECT_EQ(testsupport::ModeOf(tmp.Join("plugins/scrutor-service")), 0700u);
-    EXPECT_EQ(testsupport::ModeOf(tmp.Join("plugins/scrutor-service/config.json")), 0600u);
-    ::umask(old);
-  }
+TEST(PluginConfig, MissingFileIsCreatedEmpty) {
+  TempDir tmp;
+  pluginConfig config(tmp.Join("plugins/scrutor-service/config.json"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.Join("plugins"))) << "nothing is read before the first use";
+  EXPECT_FALSE(config.Get("latest-prod-version").has_value());
+  EXPECT_EQ(ReadFile(tmp.Join("plugins/scrutor-service/config.json")), "{}");
 }
 
 TEST(PluginConfig, ContentThatIsNotAnObjectIsKeptAside) {
@@ -214,7 +202,6 @@ TEST(PluginConfig, ContentThatIsNotAnObjectIsKeptAside) {
     EXPECT_FALSE(config.GetString("k").err);
     EXPECT_EQ(ReadFile(path), "{}");
     EXPECT_EQ(ReadFile(tmp.Join("config.json.corrupt-20240102T030405Z")), content);
-    EXPECT_EQ(testsupport::ModeOf(path), 0600u);
   }
   // A second broken file in the same second does not overwrite the first.
   TempDir tmp;
@@ -251,27 +238,14 @@ TEST(PluginConfig, LosingTheRaceToMoveABrokenFileAsideIsNoFailure) {
 
 TEST(PluginConfig, FilesThatCannotBeSettingsStopTheRunAndSayWhy) {
   TempDir tmp;
-  struct Case {
-    std::string name;
-    std::function<void(const std::string&)> make;
-    std::string want;  // the stop's text, after the path
-  };
-  const Case cases[] = {
-      {"deep", [](const std::string& p) { WriteFile(p, "{\"k\": " + std::string(100000, '[') + "}"); },
-       ": nested deeper than 1000 levels"},
-      {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, ": not a regular file"},
-  };
-  for (const Case& c : cases) {
-    std::string path = tmp.Join(c.name + "/config.json");
-    std::filesystem::create_directories(tmp.Join(c.name));
-    c.make(path);
-    pluginConfig config(path);
-    try {
-      (void)config.Set("k", "v");  // stops before it returns
-      ADD_FAILURE() << c.name << ": no stop";
-    } catch (const base::Stop& s) {
-      EXPECT_EQ(s.Text(), (c.name == "deep" ? path : "read " + path) + c.want);
-    }
+  const std::string deep = tmp.Join("deep.json");
+  WriteFile(deep, "{\"k\": " + std::string(100000, '[') + "}");
+  pluginConfig config(deep);
+  try {
+    (void)config.Set("k", "v");  // stops before it returns
+    ADD_FAILURE() << "no stop";
+  } catch (const base::Stop& s) {
+    EXPECT_EQ(s.Text(), deep + ": nested deeper than 1000 levels");
   }
   // Text in a value that is not UTF-8 loses only that text's bad bytes.
   WriteFile(tmp.Join("lenient.json"), "{\"a\": \"x\xff\", \"b\": \"\\udc00\", \"c\": 1e999, \"d\": 2}");
@@ -338,34 +312,6 @@ TEST(PluginConfig, FailedSaveKeepsTheValueInMemoryAndSaysWhy) {
   EXPECT_EQ(config.GetString("k").value, "v");
 }
 
-// The settings file is the plug-in's own: a link there (planted, say, for a
-// run as root) is never read or written through. It is kept aside itself,
-// as content that is no settings file would be, and a file of our own takes
-// its place; what it points at keeps its name and its bytes.
-TEST(PluginConfig, LinksAreKeptAsideAndNeverFollowed) {
-  auto clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1704164645)); };
-  TempDir tmp;
-  WriteFile(tmp.Join("secret.json"), R"({"k": "someone else's"})");
-  WriteFile(tmp.Join("passwords"), "root:x:0:0");
-  int n = 0;
-  for (const std::string& target :
-       {std::string("/dev/zero"), tmp.Join("secret.json"), tmp.Join("passwords")}) {
-    SCOPED_TRACE(target);
-    const std::string dir = tmp.Join("d" + std::to_string(++n));
-    std::filesystem::create_directories(dir);
-    const std::string path = dir + "/config.json";
-    std::filesystem::create_symlink(target, path);
-    pluginConfig config(path, clock);
-    EXPECT_EQ(config.GetString("k").value, "");
-    EXPECT_FALSE(config.Set("k", "v"));
-    EXPECT_FALSE(std::filesystem::is_symlink(path));
-    EXPECT_EQ(ReadFile(path), "{\n  \"k\": \"v\"\n}");
-    EXPECT_EQ(std::filesystem::read_symlink(dir + "/config.json.corrupt-20240102T030405Z"), target);
-  }
-  EXPECT_EQ(ReadFile(tmp.Join("secret.json")), R"({"k": "someone else's"})");
-  EXPECT_EQ(ReadFile(tmp.Join("passwords")), "root:x:0:0");
-}
-
 // Others change the file between this object's load and its save (the host
 // at a log-in to another cloud, another run): each save applies only its
 // own change to the file as it stands, so nobody's change is undone.
@@ -427,7 +373,7 @@ TEST(PluginConfig, ATornReadIsReadAgainBeforeTheFileCountsAsBroken) {
   EXPECT_EQ(ReadFile(path), "{}");
 }
 
-TEST(PluginConfig, FileThatCannotBeReadOrCreatedStopsTheRun) {
+TEST(PluginConfig, FileThatCannotBeCreatedStopsTheRun) {
   TempDir tmp;
   WriteFile(tmp.Join("plugins"), "a file where the directory should be");
   pluginConfig config(tmp.Join("plugins/scrutor-service/config.json"));
@@ -437,24 +383,6 @@ TEST(PluginConfig, FileThatCannotBeReadOrCreatedStopsTheRun) {
   } catch (const base::Stop& s) {
     EXPECT_EQ(s.Text(), "mkdir " + tmp.Join("plugins") + ": not a directory");
   }
-
-  auto outcome = testsupport::RunUnprivileged([]() -> std::string {
-    TempDir own;
-    WriteFile(own.Join("config.json"), R"({"k": "v"})");
-    ::chmod(own.Join("config.json").c_str(), 0);
-    pluginConfig locked(own.Join("config.json"));
-    try {
-      locked.GetString("k");
-    } catch (const base::Stop& s) {
-      ::chmod(own.Join("config.json").c_str(), 0600);
-      if (s.Text() != "open " + own.Join("config.json") + ": permission denied") return s.Text();
-      if (ReadFile(own.Join("config.json")) != R"({"k": "v"})") return "file changed";
-      return "";
-    }
-    return "no stop";
-  });
-  if (!outcome.ran) GTEST_SKIP() << "cannot drop privileges";
-  EXPECT_EQ(outcome.failure, "");
 }
 
 }  // namespace

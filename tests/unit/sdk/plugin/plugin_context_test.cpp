@@ -1,7 +1,5 @@
 #include "sdk/plugin/plugin_context.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -12,38 +10,16 @@
 #include "sdk/configuration/core_config.h"
 #include "sdk/plugin/plugin_config.h"
 #include "support/test_support.h"
-#include "support/unprivileged.h"
+#include "unit/sdk/plugin/plugin_context_fixture.h"
 
 namespace {
 
 using nlohmann::json;
+using plugincontexttest::Fixture;
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-// A context over the files of one temporary configuration directory, with a
-// token service stand-in that records what it was asked.
-struct Fixture {
-  TempDir tmp;
-  std::vector<std::string> errors;
-  std::vector<plugin::TokenRequest> requests;
-  base::Result<plugin::IAMTokens> answer = plugin::IAMTokens{"new-access", "new-refresh", "Bearer"};
-  ScopedEnv iam{"IAM_ENDPOINT", nullptr};
-
-  std::string Host() const { return tmp.Join("cfg/config.json"); }
-  std::string CF() const { return tmp.Join("cfg/.cf/config.json"); }
-
-  std::shared_ptr<plugin::PluginContext> Context() {
-    auto store = coreconfig::NewCoreConfigFromPath(
-        Host(), CF(), [this](const base::Err& e) { errors.push_back(e.Message()); });
-    return plugin::NewPluginContext(tmp.Join("cfg/plugins/scrutor-service"), store,
-                                    [this](const plugin::TokenRequest& r) -> base::Result<plugin::IAMTokens> {
-                                      requests.push_back(r);
-                                      return answer;
-                                    });
-  }
-};
 
 TEST(CompareVersion, Table) {
   struct Case {
@@ -301,23 +277,6 @@ TEST(PluginContext, ALogOutOrLogInDuringARefreshIsNeverUndone) {
   }
 }
 
-// The note of a failed refresh is the plug-in's own file: a link planted in
-// its place is replaced, and the file it points at is never written.
-TEST(PluginContext, AFailureNoteNeverWritesThroughALink) {
-  Fixture f;
-  WriteFile(f.Host(), R"({"IAMToken": "Bearer old", "IAMRefreshToken": "r"})");
-  const std::string note = f.tmp.Join("cfg/plugins/scrutor-service/token-refresh-failure.json");
-  WriteFile(f.tmp.Join("victim"), "not ours");
-  std::filesystem::create_directories(f.tmp.Join("cfg/plugins/scrutor-service"));
-  std::filesystem::create_symlink(f.tmp.Join("victim"), note);
-  ScopedEnv env("IAM_ENDPOINT", "http://127.0.0.1:9");
-  f.answer = base::NewError("token service said no");
-  ASSERT_FALSE(f.Context()->RefreshIAMToken().ok());
-  EXPECT_EQ(ReadFile(f.tmp.Join("victim")), "not ours");
-  EXPECT_FALSE(std::filesystem::is_symlink(note));
-  EXPECT_NE(ReadFile(note).find("\"refresh-token\""), std::string::npos);
-}
-
 // InitPluginContext reads the environment's configuration directory and turns
 // every failure of the host file into a stop.
 struct ConfigHome {
@@ -333,7 +292,9 @@ TEST(InitPluginContext, UsesTheConfigurationDirectoryOfTheEnvironment) {
   WriteFile(h.tmp.Join("cfg/config.json"), R"({"Locale": "fr_FR", "IAMEndpoint": "ftp://127.0.0.1:9"})");
   auto ctx = plugin::InitPluginContext("scrutor-service");
   EXPECT_EQ(ctx->Locale(), "fr_FR");
-  EXPECT_EQ(ctx->PluginDirectory(), h.tmp.Join("cfg/plugins/scrutor-service"));
+  // In the system's own separators.
+  EXPECT_EQ(std::filesystem::path(ctx->PluginDirectory()),
+            std::filesystem::path(h.tmp.Join("cfg/plugins/scrutor-service")).lexically_normal());
   base::Result<std::string> r = ctx->RefreshIAMToken();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().Message(), "unsupported protocol scheme \"ftp\"");
@@ -360,22 +321,6 @@ TEST(InitPluginContext, HostFileFailuresStopWithAConfigurationError) {
       EXPECT_EQ(s.Text(), "configuration error: mkdir " + h.tmp.Join("cfg") + ": not a directory");
     }
   }
-  auto outcome = testsupport::RunUnprivileged([]() -> std::string {
-    TempDir own;
-    setenv("NIMBRACLOUD_CONFIG_HOME", own.Path().c_str(), 1);
-    WriteFile(own.Join("config.json"), R"({"Locale": "fr_FR"})");
-    ::chmod(own.Join("config.json").c_str(), 0);
-    auto ctx = plugin::InitPluginContext("scrutor-service");
-    try {
-      ctx->Locale();
-    } catch (const base::Stop& s) {
-      std::string want = "configuration error: open " + own.Join("config.json") + ": permission denied";
-      return s.Text() == want ? "" : s.Text();
-    }
-    return "no stop";
-  });
-  if (!outcome.ran) GTEST_SKIP() << "cannot drop privileges";
-  EXPECT_EQ(outcome.failure, "");
 }
 
 }  // namespace

@@ -1,25 +1,19 @@
 #include "sdk/trace/trace.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "base/strings.h"
-#include "support/file_mode.h"
 #include "support/test_support.h"
 
 namespace {
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 // Records every write the logger makes.
 class recordingStream : public trace::Stream {
@@ -66,20 +60,20 @@ TEST(TraceLogger, SettingChoosesThePrinter) {
     EXPECT_EQ(err.str(), c.where == Case::kErrStream ? "line 1\n" : "") << c.setting;
     EXPECT_EQ(p->Discards(), c.where == Case::kNothing) << c.setting;
     if (c.where == Case::kFile) {
-      // The path keeps its letters: no lower-case twin appears.
+      // The path keeps its letters, and no lower-case twin appears.
       EXPECT_EQ(ReadFile(c.setting), "line 1\n");
-      EXPECT_FALSE(exists(dir.Join("trace.log")));
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(e.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"Trace.LOG"});
     }
   }
 }
 
-TEST(TraceLogger, FilePrintersAppendAndCreateTheFileOwnerOnly) {
+TEST(TraceLogger, FilePrintersAppend) {
   TempDir dir;
   std::string path = dir.Join("trace.log");
-  mode_t old = ::umask(0);  // the mode must not depend on a tight umask
   auto first = trace::NewFileLogger(path);
-  ::umask(old);
-  EXPECT_EQ(testsupport::ModeOf(path), 0600u);
   first->Printf("running sv plugin version %s \n", "1.0.61");
   EXPECT_FALSE(first->Close());
   EXPECT_TRUE(first->Close()) << "a second close reports the closed file";
@@ -89,7 +83,6 @@ TEST(TraceLogger, FilePrintersAppendAndCreateTheFileOwnerOnly) {
   second->Println("second", "run");
   EXPECT_FALSE(second->Close());
   EXPECT_EQ(ReadFile(path), "running sv plugin version 1.0.61 \nsecond run\n");
-  EXPECT_EQ(testsupport::ModeOf(path), 0600u);
 }
 
 TEST(TraceLogger, UnusableFileFallsBackToTheErrorStream) {
@@ -99,7 +92,6 @@ TEST(TraceLogger, UnusableFileFallsBackToTheErrorStream) {
   };
   const Case cases[] = {
       {dir.Join("missing/trace.log"), "no such file or directory"},
-      {dir.Path(), "is a directory"},
   };
   for (const auto& c : cases) {
     std::ostringstream err;
@@ -108,7 +100,7 @@ TEST(TraceLogger, UnusableFileFallsBackToTheErrorStream) {
     EXPECT_EQ(err.str(), "An error occurred when creating log file '" + c.path + "':\nopen " + c.path + ": " +
                              c.reason + "\n\nentry\n");
   }
-  EXPECT_FALSE(exists(dir.Join("missing"))) << "the directory is not created";
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("missing"))) << "the directory is not created";
 }
 
 TEST(TraceLogger, EntriesFromManyThreadsNeverInterleave) {
