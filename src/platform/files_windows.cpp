@@ -50,21 +50,24 @@ DWORD attributesOf(const std::string& path) {
 }
 
 // Another process that has the file open for a moment (a reader, a virus
-// scanner) makes a replacing rename fail with a sharing error; it is tried
-// again for a bounded time.
+// scanner, a host that rewrites its file every few milliseconds) makes a
+// replacing rename fail with a sharing error or access denied; it is tried
+// again, every few milliseconds so that a short gap between two opens is
+// met, for up to two seconds.
 bool isTransient(DWORD code) {
   return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
 }
 
 bool moveWithRetry(const std::wstring& from, const std::wstring& to, DWORD flags) {
-  for (int attempt = 0;; ++attempt) {
+  const ULONGLONG until = GetTickCount64() + 2000;
+  for (;;) {
     if (MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return true;
     DWORD code = GetLastError();
-    if (!isTransient(code) || attempt >= 100) {
+    if (!isTransient(code) || GetTickCount64() >= until) {
       SetLastError(code);
       return false;
     }
-    Sleep(10);
+    Sleep(1);
   }
 }
 

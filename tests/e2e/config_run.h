@@ -65,6 +65,12 @@ class ConfigCommands : public PluginRun {
     return Run(args, o);
   }
 
+  // A run with exactly these environment entries (proxies included).
+  testsupport::ProcessResult RunWithEnv(const Args& args,
+                                        std::map<std::string, std::optional<std::string>> env) {
+    return Run(args, WithEnv(std::move(env)));
+  }
+
   // A run whose configuration API and token service are `server`.
   testsupport::ProcessResult RunOn(e2e::FakeConfigAPI& server, const Args& args,
                                    const std::string& input = "") {

@@ -341,10 +341,6 @@ TEST(Faults, ConfigurationReads) {
        Fault::Raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n[{"), 3,
        kUnreachable});
   rows.push_back({"reset", Target::Read, Fault::Reset(), 3, kUnreachable});
-  rows.push_back({"200 KiB header", Target::Read,
-                  Fault::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 << 10, 'a') +
-                             "\r\nContent-Length: 2\r\n\r\n[]"),
-                  3, kHeadTooLarge});
   // A head too large in many short lines is refused by the same check, with
   // the same text, as one long line.
   rows.push_back(
@@ -355,9 +351,6 @@ TEST(Faults, ConfigurationReads) {
   Row chunked{"1 GiB chunked body", Target::Read, Fault::Endless(kGiB, true), 3, kTooLarge};
   chunked.timeout = 5s;
   rows.push_back(chunked);
-  rows.push_back({"broken chunking", Target::Read,
-                  Fault::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n[]\r\n0\r\n\r\n"), 3,
-                  kUnreachable});
   // A success whose body does not decode is not reported: the list is empty.
   const std::string nothing = "Listing configurations...\n\nOK\nNo configurations were found.\n";
   // Bytes that are not UTF-8 are read as U+FFFD, as in the host file: the
@@ -376,6 +369,20 @@ TEST(Faults, ConfigurationReads) {
     rows.push_back(r);
   }
   runTable(rows);
+}
+
+// Framing that only a reader of the raw reply sees broken: a single header
+// line over the limit, and a chunk size that is no number.
+TEST(Faults, OverlongHeadLineAndBrokenChunking) {
+  runTable({
+      {"200 KiB header", Target::Read,
+       Fault::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 << 10, 'a') +
+                  "\r\nContent-Length: 2\r\n\r\n[]"),
+       3, kHeadTooLarge},
+      {"broken chunking", Target::Read,
+       Fault::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n[]\r\n0\r\n\r\n"), 3,
+       kUnreachable},
+  });
 }
 
 TEST(Faults, ConfigurationWrites) {

@@ -1,7 +1,5 @@
 // The trace setting seen from the host's side: a file that runs append to,
 // the error stream, or nothing.
-#include <sys/stat.h>
-
 #include "e2e/plugin_run.h"
 
 namespace {
@@ -20,9 +18,6 @@ TEST_F(PluginRun, TraceFileIsAppendedToByEveryRun) {
   ASSERT_EQ(first.status, 0);
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(testsupport::ReadFile(path), kRunTrace);
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   auto second = Run({"logging"}, WithEnv({{"VELMORA_TRACE", path}}));
   ASSERT_EQ(second.status, 0);

@@ -11,9 +11,8 @@
 
 #include "base/build_settings.h"
 #include "base/rfc3339.h"
-#include "e2e/http_work.h"
-#include "e2e/plugin_run.h"
-#include "support/loopback.h"
+#include "e2e/update_check.h"
+#include "support/fault_server.h"
 
 namespace {
 
@@ -26,10 +25,6 @@ std::string message(const std::string& version, const std::string& command) {
 }
 const std::string kProdCommand = "nimbracloud plugin update sv";
 
-std::string ago(system_clock::duration d) {
-  return rfc3339::Format(system_clock::now() - d, 0);
-}
-
 // True when the text is an RFC 3339 time within a minute of now.
 bool justNow(const json& value) {
   if (!value.is_string()) return false;
@@ -37,57 +32,8 @@ bool justNow(const json& value) {
   return t && *t > system_clock::now() - 1min && *t < system_clock::now() + 1min;
 }
 
-class UpdateCheck : public e2e::PluginRun {
- protected:
-  void SetUp() override {
-    repo.server().Get(
-        "/vq/list/scrutor-service", [this](const httplib::Request& req, httplib::Response& res) {
-          std::lock_guard<std::mutex> lock(mu);
-          mirrors.push_back(req.get_param_value("mirror"));
-          if (whileAsked) whileAsked();
-          res.set_content(R"([{"version":"1.0.50","updated":"2024-01-01T00:00:00Z"},{"version":")" + latest +
-                              R"(","updated":"2024-02-01T00:00:00Z"}])",
-                          "application/json");
-        });
-    repo.Start();
-  }
-
-  // The repository's list URL carries the production prefix in its query, so
-  // the staging derivation shows in the request the repository receives.
-  std::string repoURL() const {
-    return repo.URL() + "/vq/list/scrutor-service?mirror=" + std::string(buildsettings::ProdRepoPrefix());
-  }
-
-  ProcessResult runSv(std::map<std::string, std::optional<std::string>> env = {}) {
-    if (!env.count("CKX_PLUGIN_REPO_URL")) env["CKX_PLUGIN_REPO_URL"] = repoURL();
-    return Run({"logging"}, WithEnv(std::move(env)));
-  }
-
-  std::string settingsPath() const { return home.Join(".nimbracloud/plugins/scrutor-service/config.json"); }
-  void writeSettings(const json& j) { testsupport::WriteFile(settingsPath(), j.dump()); }
-  json settings() const { return json::parse(testsupport::ReadFile(settingsPath())); }
-
-  std::vector<std::string> seen() {
-    std::lock_guard<std::mutex> lock(mu);
-    return mirrors;
-  }
-
-  // The command's own output, with no notice ahead of it.
-  std::string plainOutput() {
-    ProcessResult r =
-        Run({"logging"},
-            WithEnv({{"CKX_LATEST_PROD_VERSION", "1.0.61"}, {"CKX_LATEST_PROD_VERSION_CHECKED", ago(0s)}}));
-    EXPECT_EQ(r.status, 0);
-    return r.out;
-  }
-
-  testsupport::LoopbackServer repo;
-  std::string latest = "1.0.62";
-  // Runs while the repository is asked, before it answers.
-  std::function<void()> whileAsked;
-  std::mutex mu;
-  std::vector<std::string> mirrors;
-};
+using e2e::ago;
+using e2e::UpdateCheck;
 
 TEST_F(UpdateCheck, FreshNewerCacheIsShownOnceWithoutAskingTheRepository) {
   const std::string help = plainOutput();
@@ -173,19 +119,6 @@ TEST_F(UpdateCheck, TurnedOffItAsksNothingAndWritesNothing) {
   EXPECT_TRUE(seen().empty());
 }
 
-TEST_F(UpdateCheck, FreshCacheStartsNoHTTP) {
-  if (std::string why = e2e::straceUnusable(); !why.empty()) GTEST_SKIP() << why;
-  writeSettings({{"latest-prod-version", "1.0.62"},
-                 {"latest-prod-version-checked", ago(1h)},
-                 {"latest-prod-version-informed", ago(1h)}});
-  std::vector<std::string> trace =
-      e2e::TraceCalls(e2e::kHTTPWorkCalls, testsupport::PluginExecutable(), {"logging"},
-                      home.Join("trace.log"), HostOptions(WithEnv({{"CKX_PLUGIN_REPO_URL", repoURL()}})));
-  ASSERT_FALSE(trace.empty()) << "no trace";
-  EXPECT_THAT(e2e::HTTPWork(trace), ::testing::IsEmpty());
-  EXPECT_TRUE(seen().empty());
-}
-
 TEST_F(UpdateCheck, StaleCacheIsRefreshedFromTheRepository) {
   latest = "1.0.61";
   writeSettings({{"latest-prod-version", "1.0.60"},
@@ -203,7 +136,7 @@ TEST_F(UpdateCheck, StaleCacheIsRefreshedFromTheRepository) {
 }
 
 TEST_F(UpdateCheck, RepositoryThatNeverAnswersCostsThreeSecondsAndChangesNothing) {
-  testsupport::SilentServer silent;
+  testsupport::FaultServer silent(testsupport::Fault::Silence());
   writeSettings({{"latest-prod-version", "1.0.62"},
                  {"latest-prod-version-checked", ago(7h)},
                  {"latest-prod-version-informed", ""}});

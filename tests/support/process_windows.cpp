@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/wide_windows.h"
 #include "support/process.h"
@@ -104,16 +105,39 @@ ProcessResult RunChildProcess(const std::string& exe, const std::vector<std::str
   HANDLE screen = opts.consoleOutput ? openConsole(L"CONOUT$") : INVALID_HANDLE_VALUE;
   HANDLE keyboard = opts.consoleInput ? openConsole(L"CONIN$") : INVALID_HANDLE_VALUE;
 
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = opts.consoleInput ? keyboard : inRead;
-  si.hStdOutput = opts.consoleOutput ? screen : outWrite;
-  si.hStdError = errWrite;
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = opts.consoleInput ? keyboard : inRead;
+  si.StartupInfo.hStdOutput = opts.consoleOutput ? screen : outWrite;
+  si.StartupInfo.hStdError = errWrite;
+  // Only the child's ends of the pipes are inherited: the handles other
+  // threads of the tests hold open meanwhile (a file a stand-in host is
+  // writing, the pipes of another run) must not live on in the child. A
+  // run on the console inherits as before: the list takes no console handle
+  // on older systems.
+  HANDLE inherited[] = {inRead, outWrite, errWrite};
+  std::vector<char> list;
+  DWORD extended = 0;
+  if (!opts.consoleInput && !opts.consoleOutput) {
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    list.resize(listSize);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) ||
+        !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                   sizeof inherited, nullptr, nullptr)) {
+      throw std::runtime_error("cannot name the handles a child inherits");
+    }
+    si.lpAttributeList = attributes;
+    extended = EXTENDED_STARTUPINFO_PRESENT;
+  }
   PROCESS_INFORMATION pi{};
   const DWORD console = opts.inConsole || opts.consoleOutput || opts.consoleInput ? 0 : CREATE_NO_WINDOW;
   BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT | console, envBlock.data(), nullptr, &si, &pi);
+                                CREATE_UNICODE_ENVIRONMENT | console | extended, envBlock.data(), nullptr,
+                                &si.StartupInfo, &pi);
+  if (si.lpAttributeList) DeleteProcThreadAttributeList(si.lpAttributeList);
   CloseHandle(inRead);
   CloseHandle(outWrite);
   CloseHandle(errWrite);

@@ -1,8 +1,8 @@
 // The configuration API client with a real host file and the real plug-in
 // context: requests go through the strict stub transport, token refreshes
-// through the context's token requester, and one read goes through libcurl
-// to a loopback server. The time-outs of real exchanges are the end-to-end
-// fault table's.
+// through the context's token requester, and one read goes through the
+// system's transport (libcurl, WinHTTP) to a loopback server. The time-outs of real exchanges are the
+// end-to-end fault table's.
 #include "plugin/resources/endpoint.h"
 
 #include <algorithm>
@@ -95,7 +95,7 @@ class EndpointTest : public ::testing::Test {
   std::unique_ptr<resources::ScrutorEndpoint> endpoint(const std::string& host = "") {
     return endpointOver(api, host);
   }
-  // The same over another transport; libcurl when it is null.
+  // The same over another transport; the system's when it is null.
   std::unique_ptr<resources::ScrutorEndpoint> endpointOver(std::shared_ptr<rest::Transport> transport,
                                                            const std::string& host = "") {
     store = coreconfig::NewCoreConfigFromPath(hostPath(), tmp.Join(".cf/config.json"),
@@ -551,9 +551,9 @@ TEST_F(EndpointTest, ConcurrentRunsRenewAnExpiredTokenOnce) {
   }
 }
 
-// The one exchange through libcurl: what the stubs stand for reaches a real
-// server on the wire, and its reply is read back.
-TEST_F(EndpointTest, AReadThroughLibcurlToALoopbackServer) {
+// The one exchange through the system's transport: what the stubs stand for
+// reaches a real server on the wire, and its reply is read back.
+TEST_F(EndpointTest, AReadThroughTheSystemTransportToALoopbackServer) {
   testsupport::FaultServer server(testsupport::Fault::Status(
       200, "application/json", R"([{"instanceName":"a"},{"instanceName":"b","discoveredAgent":true}])"));
   ScopedEnv env("CKX_API_CS_ENDPOINT", server.URL().c_str());

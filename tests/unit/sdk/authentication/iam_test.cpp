@@ -1,5 +1,5 @@
-// The IAM token client against a loopback token service, and its error
-// mapping by error code.
+// The IAM token client against a loopback token service (through the
+// system's transport), and its error mapping by error code.
 #include "sdk/authentication/iam/iam.h"
 
 #include <mutex>
@@ -8,7 +8,7 @@
 
 #include "sdk/authentication/errors.h"
 #include "sdk/authentication/uaa/uaa.h"
-#include "sdk/rest/curl_transport.h"
+#include "sdk/rest/system_transport.h"
 #include "support/fake_transport.h"
 #include "support/loopback.h"
 #include "support/test_support.h"
@@ -46,7 +46,7 @@ class TokenService : public ::testing::Test {
     return c;
   }
   std::unique_ptr<iam::Client> client() const {
-    return iam::NewClient(config(), rest::Client(rest::NewCurlTransport({})));
+    return iam::NewClient(config(), rest::Client(rest::NewSystemTransport({})));
   }
 
   ScopedEnv noProxy{"http_proxy", nullptr};
@@ -96,7 +96,7 @@ TEST_F(TokenService, ResponseTypesAndTheTokenEndpoint) {
   for (const auto& c : cases) {
     iam::Config cfg = config();
     if (*c.tokenEndpoint) cfg.TokenEndpoint = server.URL() + c.tokenEndpoint;
-    auto cl = iam::NewClient(cfg, rest::Client(rest::NewCurlTransport({})));
+    auto cl = iam::NewClient(cfg, rest::Client(rest::NewSystemTransport({})));
     auto types = c.types;
     auto request = iam::RefreshTokenRequest(
         "r", {[types](authentication::TokenRequest& r) { r.SetResponseType(types); }});
