@@ -3,6 +3,7 @@
 // file in the same directory, flushed to disk, renamed over the old one).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -99,6 +100,25 @@ base::Err CheckDirectory(const std::string& path);
 // a link. The end need not exist.
 std::string ResolveSymlinks(const std::string& path);
 
+// When the file's content last changed (links followed); none when it
+// cannot be examined.
+std::optional<std::chrono::system_clock::time_point> ModifiedAt(const std::string& path);
+
+// Whether this process could store the file at the path (links followed):
+// the file, when it exists, is writable, on a file system that takes writes,
+// or else its directory takes a new file. For a save that must not be found
+// impossible after something that cannot be undone (a refresh token spent).
+base::Err CheckWritable(const std::string& path);
+
+// A run whose user does not own the configuration home (root with a user's
+// HOME) must not be led by that owner's links to files of someone else.
+// Checks each part of path below home, opened one at a time without
+// following links relative to the part before it: a link is allowed only
+// when what it leads to belongs to the owner of home. Nothing to check when
+// this process acts as that owner, or path is not below home. Parts that do
+// not exist end the check. The error names the part and says why.
+base::Err CheckNoForeignLinks(const std::string& home, const std::string& path);
+
 enum class WriteMode {
   kReplace,     // replace the file if it exists
   kCreateOnly,  // fail with an IsExist error if it exists
@@ -124,10 +144,29 @@ enum class WriteMode {
 // place at once and synced after, so that neither a sync nor anything slower
 // lies between the caller's last read and the rename. An error from recheck
 // abandons the save.
+//
+// report, when given, says whether an in-place write is allowed (see
+// SaveReport) and receives what the save did besides writing.
+struct SaveReport {
+  // In: when no new file can be renamed over the old one (a directory this
+  // user may not write, a file mounted on its own as a container gets it),
+  // the file is rewritten in place instead, after the same recheck. That
+  // write is not crash-safe: a crash in the middle leaves the file cut
+  // short, which readers then wait for or refuse.
+  bool allowInPlace = false;
+  // Out: the file was rewritten in place.
+  bool wroteInPlace = false;
+  // Out: how often recheck gave a rebuild.
+  int rebuilds = 0;
+  // Out: the sync after the rename failed. The new content is in place and
+  // the save counts as done; only its durability against a power loss is
+  // in doubt.
+  base::Err lateSync;
+};
 using Recheck = std::function<base::Result<std::optional<std::string>>()>;
 base::Err WriteFileAtomic(const std::string& path, std::string_view content,
                           WriteMode mode = WriteMode::kReplace, const Recheck& recheck = {},
-                          FinalLink link = FinalLink::kFollow);
+                          FinalLink link = FinalLink::kFollow, SaveReport* report = nullptr);
 
 // Moves a file to a new name in the same file system, replacing nothing: fails
 // with an IsExist error when the new name is taken. A link is moved itself.
@@ -144,8 +183,9 @@ struct TempFileSteps {
 // The part of WriteFileAtomic every system shares: writes the content to the
 // temporary file and syncs it, then asks recheck (when given) and writes each
 // rebuild in its place, as WriteFileAtomic describes. unsynced tells whether
-// the last rebuild still waits for its sync, which then follows the rename.
+// the last rebuild still waits for its sync, which then follows the rename;
+// rebuilds, when given, counts the rebuilds.
 base::Err WriteTempContent(std::string_view content, const Recheck& recheck, const TempFileSteps& steps,
-                           bool& unsynced);
+                           bool& unsynced, int* rebuilds = nullptr);
 
 }  // namespace platform

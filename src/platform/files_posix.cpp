@@ -150,7 +150,124 @@ base::Err install(const std::string& temp, const std::string& target, WriteMode 
   return fileError("link", target, e);
 }
 
+// Whether a failed create or rename of the temporary file says that no
+// rename can replace this file, while the file itself may still take a
+// write: a directory this user may not write, a file mounted on its own.
+bool renameImpossible(const base::Err& err) {
+  const auto* f = err.As<FileError>();
+  if (f == nullptr) return false;
+  switch (f->Errno()) {
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case EXDEV:
+    case EROFS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Rewrites the file in place, for one that no rename can replace: asks
+// recheck once more right before, then truncates, writes and syncs. Opening
+// never waits, and only a regular file is written.
+base::Err writeInPlace(const std::string& target, const std::string& shownPath, std::string_view content,
+                       const Recheck& recheck, bool follow) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return fileError("open", shownPath, errno);
+  auto fail = [&](base::Err err) {
+    ::close(fd);
+    return err;
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(fileError("open", shownPath, errno));
+  if (!S_ISREG(st.st_mode))
+    return fail(base::Make<FileError>("open", shownPath, EINVAL, "not a regular file"));
+  std::string latest(content);
+  if (recheck) {
+    base::Result<std::optional<std::string>> again = recheck();
+    if (!again.ok()) return fail(again.error());
+    if (again.value()) latest = std::move(*again.value());
+  }
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+    return fail(fileError("write", shownPath, errno));
+  if (base::Err err = writeAll(fd, latest, shownPath)) return fail(err);
+  if (::fsync(fd) != 0) return fail(fileError("sync", shownPath, errno));
+  ::close(fd);
+  return {};
+}
+
 }  // namespace
+
+std::optional<std::chrono::system_clock::time_point> ModifiedAt(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
+base::Err CheckWritable(const std::string& path) {
+  std::string target = ResolveSymlinks(path);
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return {};
+  if (errno != ENOENT) return fileError("open", path, errno);
+  if (::faccessat(AT_FDCWD, platform::ParentPath(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+  return fileError("open", path, errno);
+}
+
+base::Err CheckNoForeignLinks(const std::string& home, const std::string& path) {
+  if (home.empty() || path.size() <= home.size() || path.compare(0, home.size(), home) != 0 ||
+      path[home.size()] != '/') {
+    return {};
+  }
+#ifdef O_PATH
+  constexpr int kLook = O_PATH | O_CLOEXEC;  // needs no read permission; O_NOFOLLOW opens a link itself
+#else
+  constexpr int kLook = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+#endif
+  int dfd = ::open(home.c_str(), kLook | O_DIRECTORY);
+  if (dfd < 0) return {};
+  struct stat st;
+  if (::fstat(dfd, &st) != 0 || st.st_uid == ::geteuid()) {
+    ::close(dfd);
+    return {};
+  }
+  const uid_t owner = st.st_uid;
+  size_t pos = home.size() + 1;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string name = path.substr(pos, end - pos);
+    const std::string part = path.substr(0, end);
+    pos = end + 1;
+    if (name.empty() || name == ".") continue;
+    auto refuse = [&](const char* why) {
+      ::close(dfd);
+      return base::Make<FileError>("open", part, EACCES, why);
+    };
+    if (name == "..") return refuse("a path that leaves the configuration home");
+    int fd = ::openat(dfd, name.c_str(), kLook | O_NOFOLLOW);
+    bool link = fd < 0 && errno == ELOOP;
+    if (fd < 0 && !link) break;  // nothing there (yet): nothing is followed
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+      ::close(fd);
+      link = true;
+    }
+    if (link) {
+      // What the link leads to is judged by what was opened through it.
+      fd = ::openat(dfd, name.c_str(), kLook);
+      if (fd < 0) return refuse("a link that leads nowhere");
+      if (::fstat(fd, &st) != 0 || st.st_uid != owner) {
+        ::close(fd);
+        return refuse("a link to a file of another user than the configuration home's owner");
+      }
+    }
+    ::close(dfd);
+    dfd = fd;
+  }
+  ::close(dfd);
+  return {};
+}
 
 bool PathExists(const std::string& path) {
   struct stat st;
@@ -295,7 +412,7 @@ std::string ResolveSymlinks(const std::string& path) {
 }
 
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
-                          const Recheck& recheck, FinalLink link) {
+                          const Recheck& recheck, FinalLink link, SaveReport* report) {
   const bool follow = link == FinalLink::kFollow;
   std::string target = follow ? ResolveSymlinks(path) : path;
   std::string dir = platform::ParentPath(target);
@@ -317,10 +434,18 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     return fileError("open", path, errno);
   }
+  const bool inPlaceAllowed = report != nullptr && report->allowInPlace && replacing;
+  auto inPlace = [&]() -> base::Err {
+    report->wroteInPlace = true;
+    return writeInPlace(target, path, content, recheck, follow);
+  };
   removeStaleTemps(dir, platform::BaseName(target));
   int fd = -1;
   base::Result<std::string> temp = createTemp(dir, platform::BaseName(target), fd, path);
-  if (!temp.ok()) return temp.error();
+  if (!temp.ok()) {
+    if (inPlaceAllowed && renameImpossible(temp.error())) return inPlace();
+    return temp.error();
+  }
   const std::string& tempPath = temp.value();
 
   struct stat st;
@@ -340,7 +465,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
     return {};
   };
   bool syncAfter = false;
-  base::Err err = WriteTempContent(content, recheck, steps, syncAfter);
+  base::Err err = WriteTempContent(content, recheck, steps, syncAfter, report ? &report->rebuilds : nullptr);
   bool installed = false;
   if (!err) {
     // Owner and mode are those of the file as it is now, right before the
@@ -354,12 +479,16 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
     err = install(tempPath, target, mode, path);
     installed = !err;
   }
-  if (installed && syncAfter && ::fsync(fd) != 0) err = fileError("sync", path, errno);
+  // The new content is in place: a sync that fails now loses nothing the
+  // caller could act on, so it is reported beside the save, not as its
+  // failure.
+  if (installed && syncAfter && ::fsync(fd) != 0 && report) report->lateSync = fileError("sync", path, errno);
   if (err && !installed) ::unlink(tempPath.c_str());
   // Closed only now: the lock it holds tells a clean-up that the temporary
   // file is in use until it is in place. fsync has already reported any
   // failure to store the content.
   ::close(fd);
+  if (err && !installed && inPlaceAllowed && renameImpossible(err)) return inPlace();
   if (err) return err;
   syncDir(dir);
   return {};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,19 +27,27 @@ FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-base::Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait) {
+base::Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait,
+                                         const base::Waiter& waiter) {
   // A lock file this run makes goes to the owner of its directory; one made
   // by another user (a run as root) is still locked through a descriptor
-  // for reading, which is all flock needs.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // for reading, which is all flock needs. Every open is non-blocking: a
+  // pipe put where the lock belongs would hold an open for reading until
+  // someone writes to it.
+  constexpr int kOpen = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpen, 0600);
   if (fd >= 0) {
     HandToDirectoryOwner(fd, ParentPath(path));
   } else if (errno == EEXIST) {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && (errno == EACCES || errno == EPERM))
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    fd = ::open(path.c_str(), O_RDWR | kOpen);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | kOpen);
   }
   if (fd < 0) return base::Make<FileError>("open", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return base::Make<FileError>("open", path, EINVAL, "not a regular file");
+  }
   int e = 0;
   bool taken = WaitForLock(
       wait,
@@ -50,7 +59,7 @@ base::Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::m
         }
         return LockTry::kTaken;
       },
-      e);
+      e, waiter);
   if (!taken) {
     ::close(fd);
     return base::Make<FileError>("lock", path, e);

@@ -1,7 +1,6 @@
 #include "sdk/configuration/persistor.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -27,6 +26,7 @@ bool DiskPersistor::Exists() const {
 
 base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
   if (path_.empty()) return noPath();
+  if (base::Err err = platform::CheckNoForeignLinks(home_, path_)) return err;
   if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
   // Another process may create the file between our read and our create;
   // then its file wins and is read instead.
@@ -53,17 +53,27 @@ base::Err DiskPersistor::Save(const DataInterface& data) {
   return Save(data, {});
 }
 
-base::Err DiskPersistor::Save(const DataInterface& data, const platform::Recheck& recheck) {
+base::Err DiskPersistor::Save(const DataInterface& data, const platform::Recheck& recheck,
+                              platform::SaveReport* report) {
   if (path_.empty()) return noPath();
+  if (base::Err err = platform::CheckNoForeignLinks(home_, path_)) return err;
   if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
-  return platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kReplace, recheck, link_);
+  return platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kReplace, recheck, link_,
+                                   report);
+}
+
+bool ChangedRecently(const std::string& path, const base::Waiter& waiter) {
+  std::optional<std::chrono::system_clock::time_point> at = platform::ModifiedAt(path);
+  return at && *at > waiter.WallNow() - kRecentChange;
 }
 
 bool ReadAgain::Pause() {
-  auto left = until_ - Clock::now();
+  auto left = until_ - waiter_.Now();
   if (left <= Clock::duration::zero()) return false;
-  std::this_thread::sleep_for(std::min<Clock::duration>(pause_, left));
+  if (!ChangedRecently(path_, waiter_)) return false;
+  waiter_.Sleep(std::min<Clock::duration>(pause_, left));
   pause_ = std::min(pause_ * 2, std::chrono::milliseconds(50));
+  ++pauses_;
   return true;
 }
 

@@ -197,6 +197,9 @@ TEST(PluginConfig, ContentThatIsNotAnObjectIsKeptAside) {
     TempDir tmp;
     std::string path = tmp.Join("config.json");
     WriteFile(path, content);
+    // Left so long ago that no writer is at work on it.
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     pluginConfig config(path, clock);
     EXPECT_EQ(config.GetString("k").value, "");
     EXPECT_FALSE(config.GetString("k").err);
@@ -345,8 +348,9 @@ TEST(PluginConfig, SavesApplyTheirChangeToTheFileAsItStands) {
 
 // A file that reads as empty or cut short while its writer rewrites it in
 // place is read again for a moment before it counts as broken: the host
-// took 200 ms for a rewrite. One that stays broken is kept aside after that
-// short wait.
+// took 200 ms for a rewrite. One that stays cut short is left to its writer
+// after that short wait; once nobody has changed it for a while, it is
+// kept aside.
 TEST(PluginConfig, ATornReadIsReadAgainBeforeTheFileCountsAsBroken) {
   TempDir tmp;
   const std::string path = tmp.Join("config.json");
@@ -367,9 +371,14 @@ TEST(PluginConfig, ATornReadIsReadAgainBeforeTheFileCountsAsBroken) {
   }
   WriteFile(path, "{\"cut");
   auto start = std::chrono::steady_clock::now();
+  pluginConfig inProgress(path);
+  EXPECT_FALSE(inProgress.Exists("cut"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(ReadFile(path), "{\"cut");
+  std::filesystem::last_write_time(path,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   pluginConfig broken(path);
   EXPECT_FALSE(broken.Exists("cut"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(ReadFile(path), "{}");
 }
 
