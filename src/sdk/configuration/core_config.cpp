@@ -15,7 +15,7 @@ class repository : public ReadWriter {
  public:
   repository(const std::string& path, const std::string& cfPath, ErrorHandler handler,
              sharedfile::Policy policy)
-      : store_(path, handler, ToJSON, FromJSON, std::move(policy), /*inPlaceWhenNoRename=*/true),
+      : store_(path, handler, ToJSON, FromJSON, std::move(policy)),
         cf_(cfconfig::NewCFConfig(cfPath, handler)) {}
 
   std::string APIEndpoint() override { return get(&VQConfigData::APIEndpoint); }
@@ -248,6 +248,8 @@ std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& configPath,
   policy.lockWait = sharedfile::kLongestLockWait;
   policy.onLockTimeout = sharedfile::Policy::OnLockTimeout::kGiveUp;
   policy.unreadable = sharedfile::Policy::Unreadable::kRefuse;
+  // As the host writes it, where no rename can replace it.
+  policy.inPlaceWhenNoRename = true;
   policy.tornReadWait = tornReadWait;
   policy.home = home;
   policy.waiter = waiter;

@@ -48,16 +48,16 @@ class RecordStore {
   using Decode = base::Err (*)(const nlohmann::json&, Record&);
 
   // The policy names the lock file that serialises writers among this
-  // program's processes (none when empty) and the waits; its unreadable
-  // rule is always kRefuse here, its lock time-out rule kGiveUp.
+  // program's processes (none when empty), the waits and what a lock not
+  // had in time costs. A file that is not a JSON object is always refused
+  // here (the policy's kRefuse): the host's file is the host's to repair.
   RecordStore(std::string path, ErrorHandler handler, Encode encode, Decode decode,
-              sharedfile::Policy policy = {}, bool inPlaceWhenNoRename = false)
+              sharedfile::Policy policy = {})
       : persistor_(std::move(path)),
         handler_(std::move(handler)),
         encode_(encode),
         decode_(decode),
-        policy_(std::move(policy)),
-        inPlace_(inPlaceWhenNoRename) {
+        policy_(std::move(policy)) {
     persistor_.SetHome(policy_.home);
   }
 
@@ -130,7 +130,7 @@ class RecordStore {
                      std::chrono::milliseconds lockWait = {}) {
     if (reentered()) return Outcome::kFailed;
     platform::FileLock held;
-    if (turns_.Take(held, lockWait) == sharedfile::Turns::Got::kTimedOut) return Outcome::kBusy;
+    if (!takeTurn(held, lockWait)) return Outcome::kBusy;
     std::string readBytes;
     Record snapshot;
     {
@@ -167,7 +167,7 @@ class RecordStore {
   void WriteRecord(const std::function<void(Record&)>& change) {
     if (reentered()) return;
     platform::FileLock held;
-    if (turns_.Take(held, policy_.lockWait) == sharedfile::Turns::Got::kTimedOut) return;
+    if (!takeTurn(held, policy_.lockWait)) return;
     std::unique_lock lock(mu_);
     ensureLoaded();
     std::string readBytes;
@@ -232,6 +232,13 @@ class RecordStore {
    private:
     std::string t_;
   };
+
+  // False when another run held the lock all through the wait and the
+  // policy gives the change up then.
+  bool takeTurn(platform::FileLock& held, std::chrono::milliseconds wait) {
+    return turns_.Take(held, wait) != sharedfile::Turns::Got::kTimedOut ||
+           policy_.onLockTimeout == sharedfile::Policy::OnLockTimeout::kWriteWithout;
+  }
 
   // A change asked for from inside decide would wait for the lock this
   // very change holds: refused, and the handler is told.
@@ -381,7 +388,7 @@ class RecordStore {
       return rebuilt;
     };
     platform::SaveReport report;
-    report.allowInPlace = inPlace_;
+    report.allowInPlace = policy_.inPlaceWhenNoRename;
     base::Err err = persistor_.Save(text(*content), recheck, &report);
     if (report.rebuilds > 0) {
       sharedfile::TraceWait(Path() +
@@ -406,7 +413,6 @@ class RecordStore {
   Encode encode_;
   Decode decode_;
   sharedfile::Policy policy_;
-  bool inPlace_;
   sharedfile::Turns turns_{policy_};
   // The thread that runs decide, while it does.
   std::atomic<std::thread::id> deciding_{};

@@ -30,6 +30,9 @@ struct Policy {
   // left as it is (the host's, which only the host may repair), or moved
   // aside and replaced (the plug-in's own).
   enum class Unreadable { kRefuse, kMoveAside } unreadable = Unreadable::kRefuse;
+  // Where no new file can be renamed over the file: written in place (the
+  // host file, as the host itself writes it) or the save fails.
+  bool inPlaceWhenNoRename = false;
   // How long a read that finds the file empty or cut short, while it
   // changed a moment ago, reads again.
   std::chrono::milliseconds tornReadWait = persistor::kTornReadWait;

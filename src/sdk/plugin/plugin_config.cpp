@@ -116,6 +116,9 @@ void pluginConfig::load() {
       data_ = json::object();
       return;
     }
+    if (policy_.unreadable == sharedfile::Policy::Unreadable::kRefuse) {
+      throw base::Stop(Path() + " is not a readable JSON object; it was left unchanged");
+    }
     // The file is not ours to lose: keep it beside the fresh one. A link is
     // moved itself; what it points at is never touched.
     std::string aside = Path() + ".corrupt-" + utcStamp(clock_());
@@ -163,11 +166,14 @@ base::Err pluginConfig::change(const std::function<void(json&)>& edit) {
   // user's, a directory this user may not write, a run stuck holding it)
   // only costs that, and a wait that ran out is not waited again.
   platform::FileLock held;
-  (void)turns_.Take(held, policy_.lockWait);
+  const bool timedOut = turns_.Take(held, policy_.lockWait) == sharedfile::Turns::Got::kTimedOut;
   auto failed = [&](const base::Err& err) {
     edit(data_);
     return base::NewError(sdki18n::SharedTranslate("Unable to save plugin config: ") + err.Message());
   };
+  if (timedOut && policy_.onLockTimeout == sharedfile::Policy::OnLockTimeout::kGiveUp) {
+    return failed(base::NewError(policy_.lockPath + ": another run holds it"));
+  }
   if (base::Err err = platform::CheckNoForeignLinks(policy_.home, Path())) return failed(err);
   persistor::ReadAgain again(Path(), policy_.tornReadWait, policy_.waiter);
   json current;
