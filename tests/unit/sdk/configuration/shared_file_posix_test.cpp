@@ -16,6 +16,7 @@
 #include "sdk/configuration/core_config.h"
 #include "sdk/configuration/shared_file.h"
 #include "sdk/plugin/plugin_config.h"
+#include "support/fake_time.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
 #include "unit/sdk/configuration/core_config_fixture.h"
@@ -27,19 +28,7 @@ using coreconfigtest::Recorder;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
-// A clock that moves only when the code under test pauses: the pauses add
-// up to how long a run would have waited, and none of it is slept.
-struct FakeTime {
-  std::chrono::steady_clock::time_point now{};
-  std::chrono::steady_clock::duration slept{};
-  base::Waiter Waiter() {
-    return {[this] { return now; }, [] { return std::chrono::system_clock::now(); },
-            [this](std::chrono::steady_clock::duration d) {
-              now += d;
-              slept += d;
-            }};
-  }
-};
+using testsupport::FakeTime;
 
 void age(const std::string& path, std::chrono::hours by) {
   fs::last_write_time(path, fs::file_time_type::clock::now() - by);
@@ -73,7 +62,7 @@ TEST(SharedFileWaits, ATornHostFileIsWaitedForOnlyWhileItIsChanging) {
     auto store = coreconfig::NewCoreConfigFromPath(path, tmp.Join("cf.json"), rec.Handler(), {},
                                                    persistor::kTornReadWait, time.Waiter());
     EXPECT_EQ(store->IAMToken(), "");
-    EXPECT_EQ(time.slept, c.waited);
+    EXPECT_EQ(time.Slept(), c.waited);
     EXPECT_EQ(testsupport::ReadFile(path), c.content);
   }
 }
@@ -101,8 +90,8 @@ TEST(SharedFileWaits, ALockWaitOfZeroIsTheLongestWaitNotForever) {
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().As<coreconfig::LockBusyError>(), nullptr) << r.error().Message();
   EXPECT_FALSE(asked);
-  EXPECT_GE(time.slept, sharedfile::kLongestLockWait);
-  EXPECT_LT(time.slept, sharedfile::kLongestLockWait + 100ms);
+  EXPECT_GE(time.Slept(), sharedfile::kLongestLockWait);
+  EXPECT_LT(time.Slept(), sharedfile::kLongestLockWait + 100ms);
 }
 
 // A settings object pays the wait for a lock another run keeps at most
@@ -116,8 +105,8 @@ TEST(SharedFileWaits, TheSettingsLockIsWaitedForOncePerObject) {
   FakeTime time;
   pluginconfig::pluginConfig config(path, nullptr, lockPath, persistor::kTornReadWait, time.Waiter());
   for (const char* key : {"a", "b", "c", "d"}) EXPECT_FALSE(config.Set(key, key)) << key;
-  EXPECT_GE(time.slept, 5s);
-  EXPECT_LT(time.slept, 5100ms);
+  EXPECT_GE(time.Slept(), 5s);
+  EXPECT_LT(time.Slept(), 5100ms);
   EXPECT_EQ(testsupport::ReadFile(path),
             "{\n  \"a\": \"a\",\n  \"b\": \"b\",\n  \"c\": \"c\",\n  \"d\": \"d\"\n}");
 }
@@ -142,7 +131,7 @@ TEST(SharedFileWaits, ACutShortSettingsFileIsLeftToAWriterAtWork) {
     FakeTime time;
     pluginconfig::pluginConfig config(path, nullptr, {}, persistor::kTornReadWait, time.Waiter());
     EXPECT_FALSE(config.Exists("region"));
-    EXPECT_EQ(time.slept, c.waited);
+    EXPECT_EQ(time.Slept(), c.waited);
     size_t aside = 0;
     for (const auto& e : fs::directory_iterator(tmp.Path())) {
       aside += e.path().filename().string().starts_with("config.json.corrupt-");

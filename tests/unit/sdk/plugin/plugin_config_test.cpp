@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/json_text.h"
+#include "support/fake_time.h"
 #include "support/test_support.h"
 
 namespace {
@@ -357,23 +357,21 @@ TEST(PluginConfig, ATornReadIsReadAgainBeforeTheFileCountsAsBroken) {
   const std::string whole = R"({"api-cs-endpoint": "https://api.first.nimbra.example"})";
   for (const std::string& torn : {std::string(), whole.substr(0, 20)}) {
     WriteFile(path, torn);
-    pluginConfig config(path);
-    std::thread host([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      std::ofstream(path, std::ios::trunc) << whole;
-    });
+    // The host's write lands once the reads have waited 200 ms.
+    testsupport::FakeTime time;
+    time.At(std::chrono::milliseconds(200), [&] { std::ofstream(path, std::ios::trunc) << whole; });
+    pluginConfig config(path, nullptr, {}, persistor::kTornReadWait, time.Waiter());
     EXPECT_EQ(config.GetString("api-cs-endpoint").value, "https://api.first.nimbra.example");
-    host.join();
     EXPECT_EQ(ReadFile(path), whole);
     for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) {
       EXPECT_EQ(e.path().filename(), "config.json");
     }
   }
   WriteFile(path, "{\"cut");
-  auto start = std::chrono::steady_clock::now();
-  pluginConfig inProgress(path);
+  testsupport::FakeTime time;
+  pluginConfig inProgress(path, nullptr, {}, persistor::kTornReadWait, time.Waiter());
   EXPECT_FALSE(inProgress.Exists("cut"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(time.Slept(), persistor::kTornReadWait);
   EXPECT_EQ(ReadFile(path), "{\"cut");
   std::filesystem::last_write_time(path,
                                    std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
