@@ -125,10 +125,15 @@ TEST_F(SharedFiles, RenewedTokensGoInPlaceWhereNoRenameCanReplaceTheFile) {
   e2e::FakeConfigAPI server;
   server.Answer(path(e2e::kHalves[0], "getConfigs"), {200, "[]"});
 
-  ProcessResult r = runAsUser(server, {"logging", "config", "list", "--cluster", "c"});
+  const std::string trace = home.Join("trace.log");
+  ProcessResult r =
+      runAsUser(server, {"logging", "config", "list", "--cluster", "c"}, {{"VELMORA_TRACE", trace}});
   ::chmod(cfg().c_str(), 0755);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, kListedNone);
+  EXPECT_NE(testsupport::ReadFile(trace).find(hostFile() +
+                                              " was rewritten in place: no new file can be renamed over it"),
+            std::string::npos);
   json saved = json::parse(testsupport::ReadFile(hostFile()));
   EXPECT_EQ(saved["IAMToken"], "Bearer " + canary::kRenewedAccessToken);
   EXPECT_EQ(saved["IAMRefreshToken"], canary::kRenewedRefreshToken);
