@@ -243,7 +243,8 @@ TEST_F(SharedFiles, AStuckSettingsLockCostsOneWaitPerRun) {
 
 // A root run in a user's configuration home (sudo keeps HOME) follows none
 // of that user's links to files of someone else: not a plug-in directory
-// linked to a directory of root's, not a host file linked to root's own.
+// or the Cloud Foundry settings' directory linked to a directory of root's,
+// not a host file linked to root's own.
 TEST_F(SharedFiles, ARootRunFollowsNoLinkOfTheUserToAnotherUsersFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a run as root in another user's home";
   testsupport::TempDir rootsOwn;
@@ -262,6 +263,19 @@ TEST_F(SharedFiles, ARootRunFollowsNoLinkOfTheUserToAnotherUsersFiles) {
     EXPECT_EQ(namesIn(rootsOwn.Join("plugins/scrutor-service")), before);
     EXPECT_EQ(testsupport::ReadFile(rootsOwn.Join("plugins/scrutor-service/config.json")), "[1]");
     fs::remove(cfg() + "/plugins");
+  }
+  {
+    SCOPED_TRACE("the Cloud Foundry settings' directory");
+    fs::create_directories(rootsOwn.Join("cf"));
+    fs::remove_all(cfg() + "/.cf");
+    fs::create_symlink(rootsOwn.Join("cf"), cfg() + "/.cf");
+    giveHomeToUser();
+    // A host file without an SDK version sends the endpoint question there.
+    ProcessResult r = Run({"logging"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("a link to a file of another user"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(rootsOwn.Join("cf")));
+    fs::remove(cfg() + "/.cf");
   }
   {
     SCOPED_TRACE("the host file");

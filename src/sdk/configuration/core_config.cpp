@@ -14,9 +14,9 @@ namespace {
 class repository : public ReadWriter {
  public:
   repository(const std::string& path, const std::string& cfPath, ErrorHandler handler,
-             sharedfile::Policy policy)
-      : store_(path, handler, ToJSON, FromJSON, std::move(policy)),
-        cf_(cfconfig::NewCFConfig(cfPath, handler)) {}
+             const sharedfile::Policy& policy)
+      : store_(path, handler, ToJSON, FromJSON, policy),
+        cf_(cfconfig::NewCFConfig(cfPath, handler, policy.home)) {}
 
   std::string APIEndpoint() override { return get(&VQConfigData::APIEndpoint); }
   bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
