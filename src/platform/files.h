@@ -59,7 +59,18 @@ bool PathExists(const std::string& path);
 // (a run as root with a user's configuration home) are given to that user,
 // here and in every other function that creates one, so that the user's own
 // runs can still open them.
-base::Err MakeDirs(const std::string& dir);
+//
+// home, in this and the functions below that take it, is the configuration
+// home the path lies in (see CheckNoForeignLinks). When this process does
+// not act as its owner, the path is reached from home one part at a time,
+// each opened relative to the part before it without following a link,
+// and a link is passed only when what was opened through it belongs to
+// the owner. The file is then opened, made, renamed or locked relative to
+// the directory descriptor so reached, never by its path again: a part
+// swapped for a link after the walk cannot redirect it. A file read so
+// must itself belong to the owner (judged by fstat on the descriptor read
+// from). Empty, or a process that acts as the owner: no such rule.
+base::Err MakeDirs(const std::string& dir, const std::string& home = {});
 
 // Far above any file this program reads; a larger one is refused rather than
 // read until memory runs out.
@@ -79,7 +90,7 @@ enum class FinalLink {
 // else (a pipe, a device, a directory, a larger file) is an error that says
 // so, and is never waited on or read.
 base::Result<std::string> ReadFile(const std::string& path, size_t maxSize = kMaxFileSize,
-                                   FinalLink link = FinalLink::kFollow);
+                                   FinalLink link = FinalLink::kFollow, const std::string& home = {});
 
 // Checks, without opening it, that the path names a regular file (links
 // followed) of at most maxSize bytes. For files that a library opens and
@@ -117,7 +128,16 @@ base::Err CheckWritable(const std::string& path);
 // when what it leads to belongs to the owner of home. Nothing to check when
 // this process acts as that owner, or path is not below home. Parts that do
 // not exist end the check. The error names the part and says why.
+// The check alone leaves the path to be walked again; the functions that
+// take a home (MakeDirs, ReadFile, WriteFileAtomic, RenameNoReplace,
+// FileLock::Acquire) hold to the same rule without that gap.
 base::Err CheckNoForeignLinks(const std::string& home, const std::string& path);
+
+// For tests only: called by every function given a home this process does
+// not own, once the directory of its file has been reached and before
+// anything in it is opened, made, renamed or locked, so that a test can
+// swap a part of the path for a link at exactly that moment. Empty: none.
+void SetReachedHookForTesting(std::function<void()> hook);
 
 enum class WriteMode {
   kReplace,     // replace the file if it exists
@@ -146,7 +166,9 @@ enum class WriteMode {
 // abandons the save.
 //
 // report, when given, says whether an in-place write is allowed (see
-// SaveReport) and receives what the save did besides writing.
+// SaveReport) and receives what the save did besides writing. With home
+// (see MakeDirs) a link kept at the path is written through only to a
+// directory that belongs to the home's owner.
 struct SaveReport {
   // In: when no new file can be renamed over the old one (a directory this
   // user may not write, a file mounted on its own as a container gets it),
@@ -166,11 +188,13 @@ struct SaveReport {
 using Recheck = std::function<base::Result<std::optional<std::string>>()>;
 base::Err WriteFileAtomic(const std::string& path, std::string_view content,
                           WriteMode mode = WriteMode::kReplace, const Recheck& recheck = {},
-                          FinalLink link = FinalLink::kFollow, SaveReport* report = nullptr);
+                          FinalLink link = FinalLink::kFollow, SaveReport* report = nullptr,
+                          const std::string& home = {});
 
 // Moves a file to a new name in the same file system, replacing nothing: fails
 // with an IsExist error when the new name is taken. A link is moved itself.
-base::Err RenameNoReplace(const std::string& from, const std::string& to);
+// home: see MakeDirs.
+base::Err RenameNoReplace(const std::string& from, const std::string& to, const std::string& home = {});
 
 // For the system-specific halves of WriteFileAtomic: what each system does
 // to the temporary file it holds open.

@@ -100,7 +100,7 @@ bool PathExists(const std::string& path) {
   return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-base::Err MakeDirs(const std::string& dir) {
+base::Err MakeDirs(const std::string& dir, const std::string&) {
   if (dir.empty()) return {};
   DWORD attrs = attributesOf(dir);
   if (attrs != INVALID_FILE_ATTRIBUTES) {
@@ -136,7 +136,8 @@ base::Err MakeDirs(const std::string& dir) {
   return {};
 }
 
-base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, FinalLink link) {
+base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, FinalLink link,
+                                   const std::string&) {
   DWORD attrs = attributesOf(path);
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
     return base::Make<FileError>("read", path, EISDIR, "not a regular file");
@@ -243,11 +244,13 @@ base::Err CheckNoForeignLinks(const std::string&, const std::string&) {
   return {};
 }
 
+void SetReachedHookForTesting(std::function<void()>) {}
+
 // Windows replaces the file by a move that needs no write permission on a
 // directory of its own, so no in-place write is offered (report's
 // allowInPlace is not used).
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
-                          const Recheck& recheck, FinalLink, SaveReport* report) {
+                          const Recheck& recheck, FinalLink, SaveReport* report, const std::string&) {
   const std::string& target = path;
   std::string dir = platform::ParentPath(target);
   DWORD attrs = attributesOf(target);
@@ -319,7 +322,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   return err;
 }
 
-base::Err RenameNoReplace(const std::string& from, const std::string& to) {
+base::Err RenameNoReplace(const std::string& from, const std::string& to, const std::string&) {
   if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH)) return {};
   DWORD code = GetLastError();
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return fileError("rename", to, code);

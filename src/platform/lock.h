@@ -30,7 +30,8 @@ class FileLock {
   // still holds the lock after it, the error is one IsTimedOut (files.h)
   // recognises. The waiter's clock and pause pace a bounded wait.
   static base::Result<FileLock> Acquire(const std::string& path, std::chrono::milliseconds wait = {},
-                                        const base::Waiter& waiter = base::Waiter::System());
+                                        const base::Waiter& waiter = base::Waiter::System(),
+                                        const std::string& home = {});
 
   bool Held() const { return fd_ >= 0; }
 

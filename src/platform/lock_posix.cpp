@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/owner_posix.h"
-#include "platform/paths.h"
+#include "platform/reach_posix.h"
 
 namespace platform {
 
@@ -28,19 +28,25 @@ FileLock::~FileLock() {
 }
 
 base::Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait,
-                                         const base::Waiter& waiter) {
+                                         const base::Waiter& waiter, const std::string& home) {
   // A lock file this run makes goes to the owner of its directory; one made
   // by another user (a run as root) is still locked through a descriptor
   // for reading, which is all flock needs. Every open is non-blocking: a
   // pipe put where the lock belongs would hold an open for reading until
   // someone writes to it.
+  // The lock is opened relative to its directory, reached once.
   constexpr int kOpen = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpen, 0600);
+  Reached at;
+  if (base::Err err = ReachFile(home, path, false, at)) return err;
+  const std::string entry = at.Entry(at.name);
+  const char* name = entry.c_str();
+  int fd = ::openat(at.dir, name, O_RDWR | O_CREAT | O_EXCL | kOpen, 0600);
   if (fd >= 0) {
-    HandToDirectoryOwner(fd, ParentPath(path));
+    struct stat dir;
+    if (::fstatat(at.dir, at.Dir().c_str(), &dir, 0) == 0) HandToDirectoryOwner(fd, dir);
   } else if (errno == EEXIST) {
-    fd = ::open(path.c_str(), O_RDWR | kOpen);
-    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | kOpen);
+    fd = ::openat(at.dir, name, O_RDWR | kOpen);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::openat(at.dir, name, O_RDONLY | kOpen);
   }
   if (fd < 0) return base::Make<FileError>("open", path, errno);
   struct stat st;

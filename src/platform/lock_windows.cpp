@@ -26,7 +26,7 @@ FileLock::~FileLock() {
 }
 
 base::Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait,
-                                         const base::Waiter& waiter) {
+                                         const base::Waiter& waiter, const std::string&) {
   OwnerOnly security(false);
   // A link is opened itself, never followed; a lock file this user may not
   // write is still locked through a handle for reading.

@@ -27,11 +27,11 @@ bool DiskPersistor::Exists() const {
 base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
   if (path_.empty()) return noPath();
   if (base::Err err = platform::CheckNoForeignLinks(home_, path_)) return err;
-  if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
+  if (base::Err err = platform::MakeDirs(parentOf(path_), home_)) return err;
   // Another process may create the file between our read and our create;
   // then its file wins and is read instead.
   for (int attempt = 0;; ++attempt) {
-    base::Result<std::string> content = platform::ReadFile(path_, platform::kMaxFileSize, link_);
+    base::Result<std::string> content = platform::ReadFile(path_, platform::kMaxFileSize, link_, home_);
     if (!content.ok() && platform::IsSymlink(content.error())) {
       return Loaded{LoadState::kMalformed, content.error()};
     }
@@ -42,8 +42,8 @@ base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
       return loaded;
     }
     if (!platform::IsNotExist(content.error())) return content.error();
-    base::Err err =
-        platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kCreateOnly, {}, link_);
+    base::Err err = platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kCreateOnly, {},
+                                              link_, nullptr, home_);
     if (!err) return Loaded{LoadState::kCreated, {}};
     if (!platform::IsExist(err) || attempt >= 3) return err;
   }
@@ -57,9 +57,9 @@ base::Err DiskPersistor::Save(const DataInterface& data, const platform::Recheck
                               platform::SaveReport* report) {
   if (path_.empty()) return noPath();
   if (base::Err err = platform::CheckNoForeignLinks(home_, path_)) return err;
-  if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
+  if (base::Err err = platform::MakeDirs(parentOf(path_), home_)) return err;
   return platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kReplace, recheck, link_,
-                                   report);
+                                   report, home_);
 }
 
 bool ChangedRecently(const std::string& path, const base::Waiter& waiter) {

@@ -345,7 +345,8 @@ class RecordStore {
   // allows.
   base::Err readNow(parsed& p, persistor::ReadAgain& again) {
     base::Err err = readUntilParsed(p, again, [&](parsed& into) -> base::Err {
-      base::Result<std::string> content = platform::ReadFile(Path());
+      base::Result<std::string> content =
+          platform::ReadFile(Path(), platform::kMaxFileSize, platform::FinalLink::kFollow, policy_.home);
       if (!content.ok()) {
         if (!platform::IsNotExist(content.error())) return content.error();
         into = parsed{};

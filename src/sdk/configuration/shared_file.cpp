@@ -25,10 +25,11 @@ Turns::Got Turns::Take(platform::FileLock& held, std::chrono::milliseconds wait)
     return Got::kTimedOut;
   }
   base::Err err = platform::CheckNoForeignLinks(policy_.home, path);
-  if (!err) err = platform::MakeDirs(platform::ParentPath(path));
+  if (!err) err = platform::MakeDirs(platform::ParentPath(path), policy_.home);
   if (!err) {
     wait = BoundedWait(wait);
-    base::Result<platform::FileLock> l = platform::FileLock::Acquire(path, wait, policy_.waiter);
+    base::Result<platform::FileLock> l =
+        platform::FileLock::Acquire(path, wait, policy_.waiter, policy_.home);
     if (l.ok()) {
       held = std::move(l.value());
       return Got::kTaken;

@@ -122,9 +122,10 @@ void pluginConfig::load() {
     // The file is not ours to lose: keep it beside the fresh one. A link is
     // moved itself; what it points at is never touched.
     std::string aside = Path() + ".corrupt-" + utcStamp(clock_());
-    base::Err err = platform::RenameNoReplace(Path(), aside);
+    base::Err err = platform::RenameNoReplace(Path(), aside, policy_.home);
     for (int n = 1; err && platform::IsExist(err) && n < 100; ++n) {
-      err = platform::RenameNoReplace(Path(), fmt::format("{}.corrupt-{}-{}", Path(), utcStamp(clock_()), n));
+      err = platform::RenameNoReplace(Path(), fmt::format("{}.corrupt-{}-{}", Path(), utcStamp(clock_()), n),
+                                      policy_.home);
     }
     // Another run found the same file and moved it aside first: read what
     // that run left instead.
@@ -138,7 +139,8 @@ void pluginConfig::load() {
 
 base::Err pluginConfig::readNow(json& data, std::optional<std::string>& bytes, persistor::ReadAgain& again) {
   for (;;) {
-    base::Result<std::string> content = platform::ReadFile(Path(), platform::kMaxFileSize, persistor_.Link());
+    base::Result<std::string> content =
+        platform::ReadFile(Path(), platform::kMaxFileSize, persistor_.Link(), policy_.home);
     if (!content.ok()) {
       if (!platform::IsNotExist(content.error()) && !platform::IsSymlink(content.error()))
         return content.error();

@@ -284,7 +284,8 @@ class pluginContext : public PluginContext {
     std::string path = failureNotePath();
     if (path.empty() || platform::CheckNoForeignLinks(env_.Home, path)) return {};
     constexpr size_t kMaxNote = 4096;
-    base::Result<std::string> note = platform::ReadFile(path, kMaxNote, platform::FinalLink::kNotFollowed);
+    base::Result<std::string> note =
+        platform::ReadFile(path, kMaxNote, platform::FinalLink::kNotFollowed, env_.Home);
     return note.ok() ? note.value() : std::string();
   }
 
@@ -316,9 +317,9 @@ class pluginContext : public PluginContext {
     note["refresh-token"] = fingerprint(refreshToken);
     note["failed-at-ns"] = at.count();
     note["cause"] = cause;
-    if (platform::CheckNoForeignLinks(env_.Home, path) || platform::MakeDirs(dir_)) return;
+    if (platform::CheckNoForeignLinks(env_.Home, path) || platform::MakeDirs(dir_, env_.Home)) return;
     (void)platform::WriteFileAtomic(path, jsontext::Marshal(note), platform::WriteMode::kReplace, {},
-                                    platform::FinalLink::kNotFollowed);
+                                    platform::FinalLink::kNotFollowed, nullptr, env_.Home);
   }
 
   std::string dir_;
