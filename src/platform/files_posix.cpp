@@ -386,14 +386,14 @@ Reached::~Reached() {
   if (dir >= 0) ::close(dir);
 }
 
-base::Err ReachFile(const std::string& home, const std::string& path, bool make, Reached& out) {
+base::Err ReachFile(const std::string& home, const std::string& path, bool make, Reached& out, bool linkEnd) {
   const std::string dir = platform::ParentPath(path);
   out.parent = dir;
   out.name = platform::BaseName(path);
   std::optional<uid_t> owner = foreignOwner(home);
-  if (owner && isBelow(home, path)) {
+  if (owner && !linkEnd && isBelow(home, path)) {
     if (base::Err err = walkFromHome(home, dir, *owner, make, out.dir)) return err;
-  } else if (owner) {
+  } else if (owner && linkEnd) {
     // The end of a link kept in the home: its directory, as opened, must
     // be the owner's, so that whatever its path leads to later, nothing is
     // made or replaced elsewhere.
@@ -584,7 +584,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   // From here on the file is named only relative to its directory, so that
   // a part of the path swapped meanwhile cannot lead the save elsewhere.
   Reached at;
-  if (base::Err err = ReachFile(home, target, false, at)) return err;
+  if (base::Err err = ReachFile(home, target, false, at, target != path)) return err;
   const std::string& name = at.name;
   const std::string entry = at.Entry(name);
   // In another user's home the link was followed once, above, to a

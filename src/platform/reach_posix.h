@@ -38,9 +38,11 @@ struct Reached {
 
 // Opens the directory of path into out (making missing directories, 0700
 // and handed to their directory's owner, when make is set). With a home
-// this process does not own the directory is reached as MakeDirs describes;
-// a path outside that home (the end of a link kept in it) must lie in a
-// directory of the owner. Otherwise nothing is opened here.
-base::Err ReachFile(const std::string& home, const std::string& path, bool make, Reached& out);
+// this process does not own the directory of a path below it is reached as
+// MakeDirs describes; that of the end of a link kept there (linkEnd) is
+// opened as the system resolves it and must belong to the owner. Otherwise
+// nothing is opened here and names are whole paths.
+base::Err ReachFile(const std::string& home, const std::string& path, bool make, Reached& out,
+                    bool linkEnd = false);
 
 }  // namespace platform

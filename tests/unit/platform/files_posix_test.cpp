@@ -500,7 +500,7 @@ TEST_F(SwappedAfterTheWalk, LinksToTheOwnersFilesAreFollowedOthersRefused) {
   ASSERT_EQ(::chown((home_ + "/elsewhere").c_str(), kUser, kUser), 0);
   ASSERT_EQ(::chown(own.c_str(), kUser, kUser), 0);
   fs::remove(path_);
-  fs::create_symlink(own, path_);
+  fs::create_symlink("../elsewhere/real.json", path_);
   auto read = platform::ReadFile(path_, platform::kMaxFileSize, platform::FinalLink::kFollow, home_);
   ASSERT_TRUE(read.ok()) << read.error().Message();
   EXPECT_EQ(read.value(), "own");
