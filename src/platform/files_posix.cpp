@@ -325,15 +325,7 @@ base::Err CheckWritable(const std::string& path) {
 }
 
 base::Err CheckNoForeignLinks(const std::string& home, const std::string& path) {
-  if (home.empty() || path.size() <= home.size() || path.compare(0, home.size(), home) != 0 ||
-      path[home.size()] != '/') {
-    return {};
-  }
-#ifdef O_PATH
-  constexpr int kLook = O_PATH | O_CLOEXEC;  // needs no read permission; O_NOFOLLOW opens a link itself
-#else
-  constexpr int kLook = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-#endif
+  if (!isBelow(home, path)) return {};
   int dfd = ::open(home.c_str(), kLook | O_DIRECTORY);
   if (dfd < 0) return {};
   struct stat st;
@@ -643,7 +635,10 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
     // Owner and mode are those of the file as it is now, right before the
     // rename: a chmod made while the new content was written stands.
     struct stat now;
-    if (mode == WriteMode::kReplace && statOf(now) && S_ISREG(now.st_mode)) {
+    // In another user's home only a file of that user's is taken after:
+    // one of someone else's swapped in there is replaced by the owner's.
+    if (mode == WriteMode::kReplace && statOf(now) && S_ISREG(now.st_mode) &&
+        (!at.guarded || now.st_uid == at.owner)) {
       takeOverOwnership(fd, now);
     } else if (::fstatat(at.dir, at.Dir().c_str(), &now, 0) == 0) {
       HandToDirectoryOwner(fd, now);

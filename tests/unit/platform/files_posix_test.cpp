@@ -411,11 +411,21 @@ class SwappedAfterTheWalk : public ::testing::Test {
       fs::create_directory_symlink(roots_, home_ + "/.nimbracloud");
     });
   }
-  // The file itself becomes a link to root's.
-  void SwapTheFile() {
-    SwapAfterTheWalk([this] {
-      fs::rename(home_ + "/.nimbracloud/config.json", home_ + "/.nimbracloud/moved.json");
-      fs::create_symlink(roots_ + "/config.json", home_ + "/.nimbracloud/config.json");
+  // Puts the user's directory back where the swap took it from.
+  void UndoTheDirectorySwap() {
+    fs::remove(home_ + "/.nimbracloud");
+    fs::rename(home_ + "/moved", home_ + "/.nimbracloud");
+  }
+  // The file itself becomes a link to root's: a symbolic one, or a hard
+  // one (which a system without link protection lets a user make).
+  void SwapTheFile(bool hard = false) {
+    SwapAfterTheWalk([this, hard] {
+      fs::rename(path_, home_ + "/.nimbracloud/moved.json");
+      if (hard) {
+        fs::create_hard_link(roots_ + "/config.json", path_);
+      } else {
+        fs::create_symlink(roots_ + "/config.json", path_);
+      }
     });
   }
   void ExpectRootsUntouched() {
@@ -436,22 +446,24 @@ TEST_F(SwappedAfterTheWalk, ReadsNeverReturnRootsFile) {
   ASSERT_TRUE(read.ok()) << read.error().Message();
   EXPECT_EQ(read.value(), "users");  // from the directory walked to
 
-  SwapTheFile();
-  for (platform::FinalLink link : {platform::FinalLink::kFollow, platform::FinalLink::kNotFollowed}) {
-    // The swapped-in link is followed at most to a file judged by what was
-    // opened: root's is refused.
-    auto again = platform::ReadFile(path_, platform::kMaxFileSize, link, home_);
-    EXPECT_FALSE(again.ok()) << again.value();
+  UndoTheDirectorySwap();
+  for (bool hard : {false, true}) {
+    for (platform::FinalLink link : {platform::FinalLink::kFollow, platform::FinalLink::kNotFollowed}) {
+      // What the swapped-in link leads to is judged by what was opened:
+      // root's is refused.
+      SwapTheFile(hard);
+      auto again = platform::ReadFile(path_, platform::kMaxFileSize, link, home_);
+      EXPECT_FALSE(again.ok()) << hard << ": " << again.value();
+      fs::remove(path_);
+      fs::rename(home_ + "/.nimbracloud/moved.json", path_);
+    }
   }
   ExpectRootsUntouched();
 }
 
 TEST_F(SwappedAfterTheWalk, SavesLandInTheDirectoryWalkedTo) {
   for (platform::FinalLink link : {platform::FinalLink::kFollow, platform::FinalLink::kNotFollowed}) {
-    if (fs::is_symlink(home_ + "/.nimbracloud")) {
-      fs::remove(home_ + "/.nimbracloud");
-      fs::rename(home_ + "/moved", home_ + "/.nimbracloud");
-    }
+    if (fs::is_symlink(home_ + "/.nimbracloud")) UndoTheDirectorySwap();
     SwapTheDirectory();
     ASSERT_FALSE(
         platform::WriteFileAtomic(path_, "saved", platform::WriteMode::kReplace, {}, link, nullptr, home_));
@@ -461,14 +473,19 @@ TEST_F(SwappedAfterTheWalk, SavesLandInTheDirectoryWalkedTo) {
 }
 
 TEST_F(SwappedAfterTheWalk, ASwappedFileIsReplacedNeverWrittenThrough) {
-  for (platform::FinalLink link : {platform::FinalLink::kFollow, platform::FinalLink::kNotFollowed}) {
-    SwapTheFile();
-    ASSERT_FALSE(
-        platform::WriteFileAtomic(path_, "saved", platform::WriteMode::kReplace, {}, link, nullptr, home_));
-    EXPECT_FALSE(fs::is_symlink(path_));
-    EXPECT_EQ(ReadFile(path_), "saved");
-    ExpectRootsUntouched();
-    fs::remove(home_ + "/.nimbracloud/moved.json");
+  for (bool hard : {false, true}) {
+    for (platform::FinalLink link : {platform::FinalLink::kFollow, platform::FinalLink::kNotFollowed}) {
+      SwapTheFile(hard);
+      ASSERT_FALSE(
+          platform::WriteFileAtomic(path_, "saved", platform::WriteMode::kReplace, {}, link, nullptr, home_));
+      EXPECT_FALSE(fs::is_symlink(path_));
+      EXPECT_EQ(ReadFile(path_), "saved");
+      struct stat st {};
+      ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, kUser) << hard;  // the home owner's file, not root's
+      ExpectRootsUntouched();
+      fs::rename(home_ + "/.nimbracloud/moved.json", path_);
+    }
   }
 }
 
@@ -480,8 +497,7 @@ TEST_F(SwappedAfterTheWalk, LocksAndMovesAsideStayInTheDirectoryWalkedTo) {
   EXPECT_TRUE(fs::exists(home_ + "/moved/config.json.lock"));
   ExpectRootsUntouched();
 
-  fs::remove(home_ + "/.nimbracloud");
-  fs::rename(home_ + "/moved", home_ + "/.nimbracloud");
+  UndoTheDirectorySwap();
   SwapTheDirectory();
   // The file's own directory was reached before the swap; the new name's,
   // reached after it, is root's through a link and refused.
