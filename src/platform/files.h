@@ -119,7 +119,10 @@ std::optional<std::chrono::system_clock::time_point> ModifiedAt(const std::strin
 // the file, when it exists, is writable, on a file system that takes writes,
 // or else its directory takes a new file. For a save that must not be found
 // impossible after something that cannot be undone (a refresh token spent).
-base::Err CheckWritable(const std::string& path);
+// With home (see MakeDirs) a save that the home's rule would refuse (a link
+// kept at the path whose end lies in a directory of someone else's) is
+// found impossible here already.
+base::Err CheckWritable(const std::string& path, const std::string& home = {});
 
 // A run whose user does not own the configuration home (root with a user's
 // HOME) must not be led by that owner's links to files of someone else.

@@ -316,8 +316,12 @@ std::optional<std::chrono::system_clock::time_point> ModifiedAt(const std::strin
       std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 }
 
-base::Err CheckWritable(const std::string& path) {
+base::Err CheckWritable(const std::string& path, const std::string& home) {
   std::string target = ResolveSymlinks(path);
+  if (target != path && !home.empty()) {
+    Reached at;
+    if (base::Err err = ReachFile(home, target, false, at, true)) return err;
+  }
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return {};
   if (errno != ENOENT) return fileError("open", path, errno);
   if (::faccessat(AT_FDCWD, platform::ParentPath(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
@@ -392,7 +396,9 @@ base::Err ReachFile(const std::string& home, const std::string& path, bool make,
     out.dir = ::open(dir.c_str(), kLook | O_DIRECTORY);
     if (out.dir < 0) return fileError("open", path, errno);
     struct stat st;
-    if (::fstat(out.dir, &st) != 0 || st.st_uid != *owner) return refusal(path, kForeignLink);
+    if (::fstat(out.dir, &st) != 0 || st.st_uid != *owner) {
+      return refusal(path, "a link to a directory of another user than the configuration home's owner");
+    }
   } else {
     return make ? MakeDirs(dir) : base::Err();
   }

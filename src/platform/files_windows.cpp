@@ -231,7 +231,7 @@ std::optional<std::chrono::system_clock::time_point> ModifiedAt(const std::strin
       std::chrono::duration_cast<std::chrono::system_clock::duration>(since1970));
 }
 
-base::Err CheckWritable(const std::string& path) {
+base::Err CheckWritable(const std::string& path, const std::string&) {
   DWORD attrs = attributesOf(path);
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
     return fileError("open", path, ERROR_ACCESS_DENIED);

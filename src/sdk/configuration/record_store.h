@@ -68,7 +68,7 @@ class RecordStore {
   // it is made. The handler is told why not; false then.
   bool EnsureWritable() {
     base::Err err = platform::CheckNoForeignLinks(policy_.home, Path());
-    if (!err) err = platform::CheckWritable(Path());
+    if (!err) err = platform::CheckWritable(Path(), policy_.home);
     if (!err) return true;
     handler_(err);
     return false;

@@ -507,8 +507,8 @@ TEST_F(SwappedAfterTheWalk, LocksAndMovesAsideStayInTheDirectoryWalkedTo) {
 }
 
 // Without a swap the walk changes nothing of what the user set up: a link
-// to a file of the user's is read and written at its end, one to root's is
-// refused.
+// to a file of the user's in a directory of the user's is read and written
+// at its end, one to root's is refused.
 TEST_F(SwappedAfterTheWalk, LinksToTheOwnersFilesAreFollowedOthersRefused) {
   const std::string own = home_ + "/elsewhere/real.json";
   fs::create_directories(home_ + "/elsewhere");
@@ -524,6 +524,20 @@ TEST_F(SwappedAfterTheWalk, LinksToTheOwnersFilesAreFollowedOthersRefused) {
                                          platform::FinalLink::kFollow, nullptr, home_));
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(ReadFile(own), "saved");
+  EXPECT_FALSE(platform::CheckWritable(path_, home_));
+
+  // A file of the user's in a directory of root's: a rename there could
+  // replace root's entries, so the save is refused, and found impossible
+  // before anything that cannot be undone.
+  WriteFile(roots_ + "/users.json", "own");
+  ASSERT_EQ(::chown((roots_ + "/users.json").c_str(), kUser, kUser), 0);
+  fs::remove(path_);
+  fs::create_symlink(roots_ + "/users.json", path_);
+  EXPECT_TRUE(platform::CheckWritable(path_, home_));
+  EXPECT_TRUE(platform::WriteFileAtomic(path_, "saved", platform::WriteMode::kReplace, {},
+                                        platform::FinalLink::kFollow, nullptr, home_));
+  EXPECT_EQ(ReadFile(roots_ + "/users.json"), "own");
+  fs::remove(roots_ + "/users.json");
 
   fs::remove(path_);
   fs::create_symlink(roots_ + "/config.json", path_);
