@@ -297,6 +297,45 @@ std::string SyntaxError::Message() const {
   return "not valid JSON at byte " + std::to_string(Byte);
 }
 
+namespace {
+
+// Accepts every value and notes whether the parser stopped at the end of
+// the input.
+class endSeeker : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    // Where the text broke off, the parser stops past its last byte.
+    atEnd = position > size;
+    return false;
+  }
+  size_t size = 0;
+  bool atEnd = false;
+};
+
+}  // namespace
+
+bool EndsEarly(std::string_view text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return true;
+  // Nesting is bounded before the parser recurses.
+  if (jsonscan::Scan(text, jsonscan::Scope::WholeText).tooDeep) return false;
+  endSeeker seeker;
+  seeker.size = text.size();
+  nlohmann::json::sax_parse(text.begin(), text.end(), &seeker, nlohmann::json::input_format_t::json, true);
+  return seeker.atEnd;
+}
+
 std::optional<nlohmann::json> Parse(std::string_view text) {
   base::Result<nlohmann::json> v = ParseLenient(text);
   if (!v.ok()) return std::nullopt;

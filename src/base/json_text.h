@@ -70,6 +70,11 @@ class SyntaxError : public base::Error {
 // error is a NestingError or a SyntaxError.
 base::Result<nlohmann::json> ParseFirstLenient(std::string_view text);
 
+// Whether the text is empty, blank, or a JSON text that breaks off where
+// it ends (valid so far, cut short): what a reader finds while a writer is
+// at work on a file. A text that goes wrong before its end is not.
+bool EndsEarly(std::string_view text);
+
 // ParseLenient without the reason; nullopt when the text cannot be read.
 std::optional<nlohmann::json> Parse(std::string_view text);
 

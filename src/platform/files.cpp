@@ -3,7 +3,7 @@
 namespace platform {
 
 base::Err WriteTempContent(std::string_view content, const Recheck& recheck, const TempFileSteps& steps,
-                           bool& unsynced) {
+                           bool& unsynced, int* rebuilds) {
   unsynced = false;
   base::Err err = steps.write(content);
   if (!err) err = steps.sync();
@@ -14,6 +14,7 @@ base::Err WriteTempContent(std::string_view content, const Recheck& recheck, con
     base::Result<std::optional<std::string>> again = recheck();
     if (!again.ok()) return again.error();
     if (!again.value()) break;
+    if (rebuilds) ++*rebuilds;
     err = steps.truncate();
     if (!err) err = steps.write(*again.value());
     if (err) break;

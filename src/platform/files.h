@@ -3,6 +3,7 @@
 // file in the same directory, flushed to disk, renamed over the old one).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,7 +59,18 @@ bool PathExists(const std::string& path);
 // (a run as root with a user's configuration home) are given to that user,
 // here and in every other function that creates one, so that the user's own
 // runs can still open them.
-base::Err MakeDirs(const std::string& dir);
+//
+// home, in this and the functions below that take it, is the configuration
+// home the path lies in (see CheckNoForeignLinks). When this process does
+// not act as its owner, the path is reached from home one part at a time,
+// each opened relative to the part before it without following a link,
+// and a link is passed only when what was opened through it belongs to
+// the owner. The file is then opened, made, renamed or locked relative to
+// the directory descriptor so reached, never by its path again: a part
+// swapped for a link after the walk cannot redirect it. A file read so
+// must itself belong to the owner (judged by fstat on the descriptor read
+// from). Empty, or a process that acts as the owner: no such rule.
+base::Err MakeDirs(const std::string& dir, const std::string& home = {});
 
 // Far above any file this program reads; a larger one is refused rather than
 // read until memory runs out.
@@ -78,7 +90,7 @@ enum class FinalLink {
 // else (a pipe, a device, a directory, a larger file) is an error that says
 // so, and is never waited on or read.
 base::Result<std::string> ReadFile(const std::string& path, size_t maxSize = kMaxFileSize,
-                                   FinalLink link = FinalLink::kFollow);
+                                   FinalLink link = FinalLink::kFollow, const std::string& home = {});
 
 // Checks, without opening it, that the path names a regular file (links
 // followed) of at most maxSize bytes. For files that a library opens and
@@ -98,6 +110,37 @@ base::Err CheckDirectory(const std::string& path);
 // The file a chain of symbolic links ends at; the path itself when it is not
 // a link. The end need not exist.
 std::string ResolveSymlinks(const std::string& path);
+
+// When the file's content last changed (links followed); none when it
+// cannot be examined.
+std::optional<std::chrono::system_clock::time_point> ModifiedAt(const std::string& path);
+
+// Whether this process could store the file at the path (links followed):
+// the file, when it exists, is writable, on a file system that takes writes,
+// or else its directory takes a new file. For a save that must not be found
+// impossible after something that cannot be undone (a refresh token spent).
+// With home (see MakeDirs) a save that the home's rule would refuse (a link
+// kept at the path whose end lies in a directory of someone else's) is
+// found impossible here already.
+base::Err CheckWritable(const std::string& path, const std::string& home = {});
+
+// A run whose user does not own the configuration home (root with a user's
+// HOME) must not be led by that owner's links to files of someone else.
+// Checks each part of path below home, opened one at a time without
+// following links relative to the part before it: a link is allowed only
+// when what it leads to belongs to the owner of home. Nothing to check when
+// this process acts as that owner, or path is not below home. Parts that do
+// not exist end the check. The error names the part and says why.
+// The check alone leaves the path to be walked again; the functions that
+// take a home (MakeDirs, ReadFile, WriteFileAtomic, RenameNoReplace,
+// FileLock::Acquire) hold to the same rule without that gap.
+base::Err CheckNoForeignLinks(const std::string& home, const std::string& path);
+
+// For tests only: called by every function given a home this process does
+// not own, once the directory of its file has been reached and before
+// anything in it is opened, made, renamed or locked, so that a test can
+// swap a part of the path for a link at exactly that moment. Empty: none.
+void SetReachedHookForTesting(std::function<void()> hook);
 
 enum class WriteMode {
   kReplace,     // replace the file if it exists
@@ -124,14 +167,37 @@ enum class WriteMode {
 // place at once and synced after, so that neither a sync nor anything slower
 // lies between the caller's last read and the rename. An error from recheck
 // abandons the save.
+//
+// report, when given, says whether an in-place write is allowed (see
+// SaveReport) and receives what the save did besides writing. With home
+// (see MakeDirs) a link kept at the path is written through only to a
+// directory that belongs to the home's owner.
+struct SaveReport {
+  // In: when no new file can be renamed over the old one (a directory this
+  // user may not write, a file mounted on its own as a container gets it),
+  // the file is rewritten in place instead, after the same recheck. That
+  // write is not crash-safe: a crash in the middle leaves the file cut
+  // short, which readers then wait for or refuse.
+  bool allowInPlace = false;
+  // Out: the file was rewritten in place.
+  bool wroteInPlace = false;
+  // Out: how often recheck gave a rebuild.
+  int rebuilds = 0;
+  // Out: the sync after the rename failed. The new content is in place and
+  // the save counts as done; only its durability against a power loss is
+  // in doubt.
+  base::Err lateSync;
+};
 using Recheck = std::function<base::Result<std::optional<std::string>>()>;
 base::Err WriteFileAtomic(const std::string& path, std::string_view content,
                           WriteMode mode = WriteMode::kReplace, const Recheck& recheck = {},
-                          FinalLink link = FinalLink::kFollow);
+                          FinalLink link = FinalLink::kFollow, SaveReport* report = nullptr,
+                          const std::string& home = {});
 
 // Moves a file to a new name in the same file system, replacing nothing: fails
 // with an IsExist error when the new name is taken. A link is moved itself.
-base::Err RenameNoReplace(const std::string& from, const std::string& to);
+// home: see MakeDirs.
+base::Err RenameNoReplace(const std::string& from, const std::string& to, const std::string& home = {});
 
 // For the system-specific halves of WriteFileAtomic: what each system does
 // to the temporary file it holds open.
@@ -144,8 +210,9 @@ struct TempFileSteps {
 // The part of WriteFileAtomic every system shares: writes the content to the
 // temporary file and syncs it, then asks recheck (when given) and writes each
 // rebuild in its place, as WriteFileAtomic describes. unsynced tells whether
-// the last rebuild still waits for its sync, which then follows the rename.
+// the last rebuild still waits for its sync, which then follows the rename;
+// rebuilds, when given, counts the rebuilds.
 base::Err WriteTempContent(std::string_view content, const Recheck& recheck, const TempFileSteps& steps,
-                           bool& unsynced);
+                           bool& unsynced, int* rebuilds = nullptr);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 #include "platform/owner_posix.h"
 #include "platform/paths.h"
+#include "platform/reach_posix.h"
 #include "platform/temp_names.h"
 
 #include <dirent.h>
@@ -29,6 +30,96 @@ base::Err fileError(std::string op, std::string path, int errnum) {
   return base::Make<FileError>(std::move(op), std::move(path), errnum);
 }
 
+#ifdef O_PATH
+constexpr int kLook = O_PATH | O_CLOEXEC;  // needs no read permission; O_NOFOLLOW opens a link itself
+#else
+constexpr int kLook = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+#endif
+
+std::function<void()>& reachedHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+bool isBelow(const std::string& home, const std::string& path) {
+  return !home.empty() && path.size() > home.size() && path.compare(0, home.size(), home) == 0 &&
+         path[home.size()] == '/';
+}
+
+// The owner of home when this process acts as someone else; none when it
+// is the owner or home cannot be examined (nothing to guard then).
+std::optional<uid_t> foreignOwner(const std::string& home) {
+  struct stat st;
+  if (home.empty() || ::stat(home.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return std::nullopt;
+  return st.st_uid;
+}
+
+base::Err refusal(const std::string& part, const char* why) {
+  return base::Make<FileError>("open", part, EACCES, why);
+}
+
+constexpr const char* kForeignLink = "a link to a file of another user than the configuration home's owner";
+
+// Opens dir, which is home or below it, one part at a time relative to the
+// part before it without following links; a link is passed only when what
+// was opened through it belongs to owner. Missing parts are made when make
+// is set, else they end the walk with an IsNotExist error. dfd receives the
+// descriptor of dir.
+base::Err walkFromHome(const std::string& home, const std::string& dir, uid_t owner, bool make, int& dfd) {
+  dfd = ::open(home.c_str(), kLook | O_DIRECTORY);
+  if (dfd < 0) return fileError("open", home, errno);
+  size_t pos = home.size() + 1;
+  while (pos <= dir.size()) {
+    size_t end = dir.find('/', pos);
+    if (end == std::string::npos) end = dir.size();
+    std::string name = dir.substr(pos, end - pos);
+    const std::string part = dir.substr(0, end);
+    pos = end + 1;
+    if (name.empty() || name == ".") continue;
+    auto fail = [&](base::Err err) {
+      ::close(dfd);
+      dfd = -1;
+      return err;
+    };
+    if (name == "..") return fail(refusal(part, "a path that leaves the configuration home"));
+    int fd = ::openat(dfd, name.c_str(), kLook | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT && make) {
+      if (::mkdirat(dfd, name.c_str(), kDirMode) == 0) {
+        ::fchmodat(dfd, name.c_str(), kDirMode, 0);
+        HandToDirectoryOwnerAt(dfd, name.c_str());
+      } else if (errno != EEXIST) {
+        return fail(fileError("mkdir", part, errno));
+      }
+      fd = ::openat(dfd, name.c_str(), kLook | O_NOFOLLOW);
+    }
+    bool link = fd < 0 && errno == ELOOP;
+    if (fd < 0 && !link) return fail(fileError(make ? "mkdir" : "open", part, errno));
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+      ::close(fd);
+      link = true;
+    }
+    if (link) {
+      // What the link leads to is judged by what was opened through it.
+      fd = ::openat(dfd, name.c_str(), kLook);
+      if (fd < 0) return fail(refusal(part, "a link that leads nowhere"));
+      if (::fstat(fd, &st) != 0 || st.st_uid != owner) {
+        ::close(fd);
+        return fail(refusal(part, kForeignLink));
+      }
+    }
+    ::close(dfd);
+    dfd = fd;
+  }
+  struct stat st;
+  if (::fstat(dfd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    ::close(dfd);
+    dfd = -1;
+    return base::Make<FileError>(make ? "mkdir" : "open", dir, ENOTDIR, "not a directory");
+  }
+  return {};
+}
+
 base::Err writeAll(int fd, std::string_view content, const std::string& path) {
   while (!content.empty()) {
     ssize_t n = ::write(fd, content.data(), content.size());
@@ -48,8 +139,8 @@ base::Err writeAll(int fd, std::string_view content, const std::string& path) {
 // Removes the temporary files of this name that no live writer holds: the
 // leftovers of a run killed in the middle of a save. Only regular files of
 // this user are considered; one whose lock cannot be taken is in use.
-void removeStaleTemps(const std::string& dir, const std::string& name) {
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void removeStaleTemps(const Reached& at, const std::string& name) {
+  int dfd = ::openat(at.dir, at.Dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
   DIR* d = ::fdopendir(dfd);
   if (d == nullptr) {
@@ -77,13 +168,14 @@ void removeStaleTemps(const std::string& dir, const std::string& name) {
 // O_EXCL guarantees the file is ours and has never been visible with wider
 // permissions. Failures name the file the caller asked for: the temporary
 // name means nothing to the user.
-base::Result<std::string> createTemp(const std::string& dir, const std::string& name, int& fd,
+base::Result<std::string> createTemp(const Reached& at, const std::string& name, int& fd,
                                      const std::string& shownPath) {
   // One generator per thread: a shared one would be a data race.
   thread_local std::mt19937_64 rng{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = dir + "/" + TempFileName(name, rng());
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    std::string temp = TempFileName(name, rng());
+    fd = ::openat(at.dir, at.Entry(temp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                  kFileMode);
     if (fd < 0) {
       if (errno != EEXIST) return fileError("open", shownPath, errno);
       continue;
@@ -120,45 +212,215 @@ void takeOverOwnership(int fd, const struct stat& old) {
 
 // Makes the rename itself durable; a failure here loses nothing that the
 // caller could act on, so it is not reported.
-void syncDir(const std::string& dir) {
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncDir(const Reached& at) {
+  int dfd = ::openat(at.dir, at.Dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
   ::fsync(dfd);
   ::close(dfd);
 }
 
-// Puts the finished temporary file in place of the target.
-base::Err install(const std::string& temp, const std::string& target, WriteMode mode,
+// Whether the directory holds an entry of this name.
+bool entryExists(const Reached& at, const std::string& name) {
+  struct stat st;
+  return ::fstatat(at.dir, at.Entry(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Renames one entry of the directory over another: by path, as any other
+// program's save does, where the directory was not opened.
+int renameIn(const Reached& at, const std::string& from, const std::string& to) {
+  if (!at.guarded) return ::rename(at.Entry(from).c_str(), at.Entry(to).c_str());
+  return ::renameat(at.dir, from.c_str(), at.dir, to.c_str());
+}
+
+// Puts the finished temporary file in place of the target, both names in
+// the directory reached.
+base::Err install(const Reached& at, const std::string& temp, const std::string& target, WriteMode mode,
                   const std::string& shownPath) {
   if (mode == WriteMode::kReplace) {
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fileError("rename", shownPath, errno);
+    if (renameIn(at, temp, target) != 0) return fileError("rename", shownPath, errno);
     return {};
   }
   // link() refuses to replace, which rename() cannot be told to do portably.
-  if (::link(temp.c_str(), target.c_str()) == 0) {
-    ::unlink(temp.c_str());
+  if (::linkat(at.dir, at.Entry(temp).c_str(), at.dir, at.Entry(target).c_str(), 0) == 0) {
+    ::unlinkat(at.dir, at.Entry(temp).c_str(), 0);
     return {};
   }
   int e = errno;
-  if (e == EEXIST) return fileError("create", target, EEXIST);
+  if (e == EEXIST) return fileError("create", shownPath, EEXIST);
   // File systems without hard links: check, then rename (a narrow race).
   if (e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EMLINK || e == ENOSYS) {
-    if (PathExists(target)) return fileError("create", target, EEXIST);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fileError("rename", shownPath, errno);
+    if (entryExists(at, target)) return fileError("create", shownPath, EEXIST);
+    if (renameIn(at, temp, target) != 0) return fileError("rename", shownPath, errno);
     return {};
   }
-  return fileError("link", target, e);
+  return fileError("link", shownPath, e);
+}
+
+// Whether a failed create or rename of the temporary file says that no
+// rename can replace this file, while the file itself may still take a
+// write: a directory this user may not write, a file mounted on its own.
+bool renameImpossible(const base::Err& err) {
+  const auto* f = err.As<FileError>();
+  if (f == nullptr) return false;
+  switch (f->Errno()) {
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case EXDEV:
+    case EROFS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Rewrites the file in place, for one that no rename can replace: asks
+// recheck once more right before, then truncates, writes and syncs. Opening
+// never waits, and only a regular file is written; in a run in another
+// user's home, only one of the home's owner.
+base::Err writeInPlace(const Reached& at, const std::string& shownPath, std::string_view content,
+                       const Recheck& recheck, bool follow) {
+  int fd = ::openat(at.dir, at.Entry(at.name).c_str(),
+                    O_WRONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return fileError("open", shownPath, errno);
+  auto fail = [&](base::Err err) {
+    ::close(fd);
+    return err;
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(fileError("open", shownPath, errno));
+  if (!S_ISREG(st.st_mode))
+    return fail(base::Make<FileError>("open", shownPath, EINVAL, "not a regular file"));
+  if (at.guarded && st.st_uid != at.owner) return fail(refusal(shownPath, kForeignLink));
+  std::string latest(content);
+  if (recheck) {
+    base::Result<std::optional<std::string>> again = recheck();
+    if (!again.ok()) return fail(again.error());
+    if (again.value()) latest = std::move(*again.value());
+  }
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+    return fail(fileError("write", shownPath, errno));
+  if (base::Err err = writeAll(fd, latest, shownPath)) return fail(err);
+  if (::fsync(fd) != 0) return fail(fileError("sync", shownPath, errno));
+  ::close(fd);
+  return {};
 }
 
 }  // namespace
+
+std::optional<std::chrono::system_clock::time_point> ModifiedAt(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
+base::Err CheckWritable(const std::string& path, const std::string& home) {
+  std::string target = ResolveSymlinks(path);
+  if (target != path && !home.empty()) {
+    Reached at;
+    if (base::Err err = ReachFile(home, target, false, at, true)) return err;
+  }
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return {};
+  if (errno != ENOENT) return fileError("open", path, errno);
+  if (::faccessat(AT_FDCWD, platform::ParentPath(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+  return fileError("open", path, errno);
+}
+
+base::Err CheckNoForeignLinks(const std::string& home, const std::string& path) {
+  if (!isBelow(home, path)) return {};
+  int dfd = ::open(home.c_str(), kLook | O_DIRECTORY);
+  if (dfd < 0) return {};
+  struct stat st;
+  if (::fstat(dfd, &st) != 0 || st.st_uid == ::geteuid()) {
+    ::close(dfd);
+    return {};
+  }
+  const uid_t owner = st.st_uid;
+  size_t pos = home.size() + 1;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string name = path.substr(pos, end - pos);
+    const std::string part = path.substr(0, end);
+    pos = end + 1;
+    if (name.empty() || name == ".") continue;
+    auto refuse = [&](const char* why) {
+      ::close(dfd);
+      return base::Make<FileError>("open", part, EACCES, why);
+    };
+    if (name == "..") return refuse("a path that leaves the configuration home");
+    int fd = ::openat(dfd, name.c_str(), kLook | O_NOFOLLOW);
+    bool link = fd < 0 && errno == ELOOP;
+    if (fd < 0 && !link) break;  // nothing there (yet): nothing is followed
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+      ::close(fd);
+      link = true;
+    }
+    if (link) {
+      // What the link leads to is judged by what was opened through it.
+      fd = ::openat(dfd, name.c_str(), kLook);
+      if (fd < 0) return refuse("a link that leads nowhere");
+      if (::fstat(fd, &st) != 0 || st.st_uid != owner) {
+        ::close(fd);
+        return refuse("a link to a file of another user than the configuration home's owner");
+      }
+    }
+    ::close(dfd);
+    dfd = fd;
+  }
+  ::close(dfd);
+  return {};
+}
+
+void SetReachedHookForTesting(std::function<void()> hook) {
+  reachedHook() = std::move(hook);
+}
+
+Reached::~Reached() {
+  if (dir >= 0) ::close(dir);
+}
+
+base::Err ReachFile(const std::string& home, const std::string& path, bool make, Reached& out, bool linkEnd) {
+  const std::string dir = platform::ParentPath(path);
+  out.parent = dir;
+  out.name = platform::BaseName(path);
+  std::optional<uid_t> owner = foreignOwner(home);
+  if (owner && !linkEnd && isBelow(home, path)) {
+    if (base::Err err = walkFromHome(home, dir, *owner, make, out.dir)) return err;
+  } else if (owner && linkEnd) {
+    // The end of a link kept in the home: its directory, as opened, must
+    // be the owner's, so that whatever its path leads to later, nothing is
+    // made or replaced elsewhere.
+    out.dir = ::open(dir.c_str(), kLook | O_DIRECTORY);
+    if (out.dir < 0) return fileError("open", path, errno);
+    struct stat st;
+    if (::fstat(out.dir, &st) != 0 || st.st_uid != *owner) {
+      return refusal(path, "a link to a directory of another user than the configuration home's owner");
+    }
+  } else {
+    return make ? MakeDirs(dir) : base::Err();
+  }
+  out.guarded = true;
+  out.owner = *owner;
+  if (reachedHook()) reachedHook()();
+  return {};
+}
 
 bool PathExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-base::Err MakeDirs(const std::string& dir) {
+base::Err MakeDirs(const std::string& dir, const std::string& home) {
   if (dir.empty()) return {};
+  if (std::optional<uid_t> owner = foreignOwner(home); owner && isBelow(home, dir)) {
+    int dfd = -1;
+    base::Err err = walkFromHome(home, dir, *owner, true, dfd);
+    if (dfd >= 0) ::close(dfd);
+    return err;
+  }
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0) {
     return S_ISDIR(st.st_mode) ? base::Err() : fileError("mkdir", dir, ENOTDIR);
@@ -204,11 +466,21 @@ base::Err MakeDirs(const std::string& dir) {
   return {};
 }
 
-base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, FinalLink link) {
+base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, FinalLink link,
+                                   const std::string& home) {
   // Non-blocking, so that opening a pipe nobody writes to returns at once;
   // what was opened is then checked before a byte is read.
-  int fd =
-      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kFollow ? 0 : O_NOFOLLOW));
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::kFollow ? 0 : O_NOFOLLOW);
+  std::optional<uid_t> mustOwn;
+  int fd = -1;
+  if (home.empty()) {
+    fd = ::open(path.c_str(), flags);
+  } else {
+    Reached at;
+    if (base::Err err = ReachFile(home, path, false, at)) return err;
+    fd = ::openat(at.dir, at.Entry(at.name).c_str(), flags);
+    if (at.guarded) mustOwn = at.owner;
+  }
   if (fd < 0 && errno == ELOOP && link == FinalLink::kNotFollowed) {
     return base::Make<FileError>("open", path, ELOOP, "a symbolic link");
   }
@@ -223,6 +495,12 @@ base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, Fina
     ::close(fd);
     return base::Make<FileError>("read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "not a regular file");
   }
+  // Whatever a link or a swapped part led the open to, what was opened is
+  // judged.
+  if (mustOwn && st.st_uid != *mustOwn) {
+    ::close(fd);
+    return refusal(path, "a file of another user than the configuration home's owner");
+  }
   auto tooLarge = [&] {
     return base::Make<FileError>("read", path, EFBIG, fmt::format("larger than {} bytes", maxSize));
   };
@@ -230,8 +508,8 @@ base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, Fina
     ::close(fd);
     return tooLarge();
   }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   std::string content;
   content.reserve(static_cast<size_t>(st.st_size));
   char buf[16384];
@@ -295,32 +573,49 @@ std::string ResolveSymlinks(const std::string& path) {
 }
 
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
-                          const Recheck& recheck, FinalLink link) {
-  const bool follow = link == FinalLink::kFollow;
-  std::string target = follow ? ResolveSymlinks(path) : path;
-  std::string dir = platform::ParentPath(target);
+                          const Recheck& recheck, FinalLink link, SaveReport* report,
+                          const std::string& home) {
+  std::string target = link == FinalLink::kFollow ? ResolveSymlinks(path) : path;
   // A link whose end is missing is not ours to complete: the user may have
   // pointed it at a disk that is not mounted.
   if (target != path && !PathExists(target)) return fileError("open", path, ENOENT);
-  auto statOf = [follow](const std::string& p, struct stat& st) {
-    return (follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) == 0;
+  // From here on the file is named only relative to its directory, so that
+  // a part of the path swapped meanwhile cannot lead the save elsewhere.
+  Reached at;
+  if (base::Err err = ReachFile(home, target, false, at, target != path)) return err;
+  const std::string& name = at.name;
+  const std::string entry = at.Entry(name);
+  // In another user's home the link was followed once, above, to a
+  // directory of the home's owner; whatever stands at the name now is
+  // replaced, never written through.
+  const bool follow = link == FinalLink::kFollow && !at.guarded;
+  auto statOf = [&](struct stat& st) {
+    return ::fstatat(at.dir, entry.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
   };
   struct stat old;
   // A link that is not followed is no file to keep: it is replaced.
-  bool replacing = mode == WriteMode::kReplace && statOf(target, old) && !S_ISLNK(old.st_mode);
+  bool replacing = mode == WriteMode::kReplace && statOf(old) && !S_ISLNK(old.st_mode);
   if (replacing && S_ISDIR(old.st_mode)) return fileError("open", path, EISDIR);
   if (replacing && !S_ISREG(old.st_mode)) {
     return base::Make<FileError>("open", path, EINVAL, "not a regular file");
   }
   // A file its owner made read-only is not ours to replace, even where the
   // directory would let us.
-  if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (replacing && ::faccessat(at.dir, entry.c_str(), W_OK, AT_EACCESS) != 0) {
     return fileError("open", path, errno);
   }
-  removeStaleTemps(dir, platform::BaseName(target));
+  const bool inPlaceAllowed = report != nullptr && report->allowInPlace && replacing;
+  auto inPlace = [&]() -> base::Err {
+    report->wroteInPlace = true;
+    return writeInPlace(at, path, content, recheck, follow);
+  };
+  removeStaleTemps(at, name);
   int fd = -1;
-  base::Result<std::string> temp = createTemp(dir, platform::BaseName(target), fd, path);
-  if (!temp.ok()) return temp.error();
+  base::Result<std::string> temp = createTemp(at, name, fd, path);
+  if (!temp.ok()) {
+    if (inPlaceAllowed && renameImpossible(temp.error())) return inPlace();
+    return temp.error();
+  }
   const std::string& tempPath = temp.value();
 
   struct stat st;
@@ -340,40 +635,54 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
     return {};
   };
   bool syncAfter = false;
-  base::Err err = WriteTempContent(content, recheck, steps, syncAfter);
+  base::Err err = WriteTempContent(content, recheck, steps, syncAfter, report ? &report->rebuilds : nullptr);
   bool installed = false;
   if (!err) {
     // Owner and mode are those of the file as it is now, right before the
     // rename: a chmod made while the new content was written stands.
     struct stat now;
-    if (mode == WriteMode::kReplace && statOf(target, now) && S_ISREG(now.st_mode)) {
+    // In another user's home only a file of that user's is taken after:
+    // one of someone else's swapped in there is replaced by the owner's.
+    if (mode == WriteMode::kReplace && statOf(now) && S_ISREG(now.st_mode) &&
+        (!at.guarded || now.st_uid == at.owner)) {
       takeOverOwnership(fd, now);
-    } else {
-      HandToDirectoryOwner(fd, dir);
+    } else if (::fstatat(at.dir, at.Dir().c_str(), &now, 0) == 0) {
+      HandToDirectoryOwner(fd, now);
     }
-    err = install(tempPath, target, mode, path);
+    err = install(at, tempPath, name, mode, path);
     installed = !err;
   }
-  if (installed && syncAfter && ::fsync(fd) != 0) err = fileError("sync", path, errno);
-  if (err && !installed) ::unlink(tempPath.c_str());
+  // The new content is in place: a sync that fails now loses nothing the
+  // caller could act on, so it is reported beside the save, not as its
+  // failure.
+  if (installed && syncAfter && ::fsync(fd) != 0 && report) report->lateSync = fileError("sync", path, errno);
+  if (err && !installed) ::unlinkat(at.dir, at.Entry(tempPath).c_str(), 0);
   // Closed only now: the lock it holds tells a clean-up that the temporary
   // file is in use until it is in place. fsync has already reported any
   // failure to store the content.
   ::close(fd);
+  if (err && !installed && inPlaceAllowed && renameImpossible(err)) return inPlace();
   if (err) return err;
-  syncDir(dir);
+  syncDir(at);
   return {};
 }
 
-base::Err RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
+base::Err RenameNoReplace(const std::string& from, const std::string& to, const std::string& home) {
+  Reached src;
+  Reached dst;
+  if (base::Err err = ReachFile(home, from, false, src)) return err;
+  if (base::Err err = ReachFile(home, to, false, dst)) return err;
+  const std::string fromEntry = src.Entry(src.name);
+  const std::string toEntry = dst.Entry(dst.name);
+  if (::linkat(src.dir, fromEntry.c_str(), dst.dir, toEntry.c_str(), 0) == 0) {
+    ::unlinkat(src.dir, fromEntry.c_str(), 0);
     return {};
   }
   int e = errno;
   if (e == EEXIST) return fileError("rename", to, EEXIST);
-  if (PathExists(to)) return fileError("rename", to, EEXIST);
-  if (::rename(from.c_str(), to.c_str()) != 0) return fileError("rename", from, errno);
+  if (entryExists(dst, dst.name)) return fileError("rename", to, EEXIST);
+  if (::renameat(src.dir, fromEntry.c_str(), dst.dir, toEntry.c_str()) != 0)
+    return fileError("rename", from, errno);
   return {};
 }
 

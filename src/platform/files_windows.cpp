@@ -100,7 +100,7 @@ bool PathExists(const std::string& path) {
   return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-base::Err MakeDirs(const std::string& dir) {
+base::Err MakeDirs(const std::string& dir, const std::string&) {
   if (dir.empty()) return {};
   DWORD attrs = attributesOf(dir);
   if (attrs != INVALID_FILE_ATTRIBUTES) {
@@ -136,7 +136,8 @@ base::Err MakeDirs(const std::string& dir) {
   return {};
 }
 
-base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, FinalLink link) {
+base::Result<std::string> ReadFile(const std::string& path, size_t maxSize, FinalLink link,
+                                   const std::string&) {
   DWORD attrs = attributesOf(path);
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
     return base::Make<FileError>("read", path, EISDIR, "not a regular file");
@@ -219,8 +220,37 @@ std::string ResolveSymlinks(const std::string& path) {
   return path;
 }
 
+std::optional<std::chrono::system_clock::time_point> ModifiedAt(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  // 100 ns steps since 1601-01-01, which lies 11644473600 s before 1970.
+  uint64_t ticks = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  auto since1970 = std::chrono::duration<int64_t, std::ratio<1, 10000000>>(static_cast<int64_t>(ticks)) -
+                   std::chrono::seconds(11644473600LL);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since1970));
+}
+
+base::Err CheckWritable(const std::string& path, const std::string&) {
+  DWORD attrs = attributesOf(path);
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+    return fileError("open", path, ERROR_ACCESS_DENIED);
+  return {};
+}
+
+// A run on Windows acts as the user whose profile it reads: there is no
+// run as another user with this user's home to guard.
+base::Err CheckNoForeignLinks(const std::string&, const std::string&) {
+  return {};
+}
+
+void SetReachedHookForTesting(std::function<void()>) {}
+
+// Windows replaces the file by a move that needs no write permission on a
+// directory of its own, so no in-place write is offered (report's
+// allowInPlace is not used).
 base::Err WriteFileAtomic(const std::string& path, std::string_view content, WriteMode mode,
-                          const Recheck& recheck, FinalLink) {
+                          const Recheck& recheck, FinalLink, SaveReport* report, const std::string&) {
   const std::string& target = path;
   std::string dir = platform::ParentPath(target);
   DWORD attrs = attributesOf(target);
@@ -274,7 +304,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   // A last rebuild left unsynced needs no sync of its own: the rename below
   // writes through.
   bool unsynced = false;
-  base::Err err = WriteTempContent(content, recheck, steps, unsynced);
+  base::Err err = WriteTempContent(content, recheck, steps, unsynced, report ? &report->rebuilds : nullptr);
   if (!h.close() && !err) err = fileError("close", path, GetLastError());
   if (!err) {
     std::wstring wide = Widen(target);
@@ -292,7 +322,7 @@ base::Err WriteFileAtomic(const std::string& path, std::string_view content, Wri
   return err;
 }
 
-base::Err RenameNoReplace(const std::string& from, const std::string& to) {
+base::Err RenameNoReplace(const std::string& from, const std::string& to, const std::string&) {
   if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH)) return {};
   DWORD code = GetLastError();
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return fileError("rename", to, code);

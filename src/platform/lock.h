@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/waiter.h"
 
 namespace platform {
 
@@ -23,10 +24,14 @@ class FileLock {
   // Waits for the exclusive lock on the file, creating it (0600) when
   // missing. The file's content is never used, and a link there is never
   // followed. A lock file this user may read but not write (one another
-  // user made) is locked all the same. A wait other than zero
-  // bounds the wait: when another process still holds the lock after it,
-  // the error is one IsTimedOut (files.h) recognises.
-  static base::Result<FileLock> Acquire(const std::string& path, std::chrono::milliseconds wait = {});
+  // user made) is locked all the same. Opening never waits: a lock that
+  // is not a regular file (a pipe, say) is an error, as one that cannot be
+  // opened is. A wait other than zero bounds the wait: when another process
+  // still holds the lock after it, the error is one IsTimedOut (files.h)
+  // recognises. The waiter's clock and pause pace a bounded wait.
+  static base::Result<FileLock> Acquire(const std::string& path, std::chrono::milliseconds wait = {},
+                                        const base::Waiter& waiter = base::Waiter::System(),
+                                        const std::string& home = {});
 
   bool Held() const { return fd_ >= 0; }
 
@@ -47,6 +52,7 @@ enum class LockTry { kTaken, kHeldElsewhere, kFailed };
 // over. False when the lock was not taken, with the error number in errnum
 // (ETIMEDOUT after a bounded wait ran out).
 bool WaitForLock(std::chrono::milliseconds wait,
-                 const std::function<LockTry(bool block, int& errnum)>& tryLock, int& errnum);
+                 const std::function<LockTry(bool block, int& errnum)>& tryLock, int& errnum,
+                 const base::Waiter& waiter = base::Waiter::System());
 
 }  // namespace platform

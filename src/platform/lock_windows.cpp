@@ -25,7 +25,8 @@ FileLock::~FileLock() {
   if (fd_ >= 0) _close(fd_);
 }
 
-base::Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait) {
+base::Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait,
+                                         const base::Waiter& waiter, const std::string&) {
   OwnerOnly security(false);
   // A link is opened itself, never followed; a lock file this user may not
   // write is still locked through a handle for reading.
@@ -50,7 +51,7 @@ base::Result<FileLock> FileLock::Acquire(const std::string& path, std::chrono::m
         errnum = ErrnoFromWindows(code);
         return code == ERROR_LOCK_VIOLATION ? LockTry::kHeldElsewhere : LockTry::kFailed;
       },
-      e);
+      e, waiter);
   if (!taken) {
     CloseHandle(h);
     return base::Make<FileError>("lock", path, e);

@@ -25,6 +25,7 @@
 #include "sdk/rest/client.h"
 #include "sdk/rest/request.h"
 #include "sdk/rest/shown_url.h"
+#include "sdk/rest/system_transport.h"
 #include "sdk/terminal/colors.h"
 #include "sdk/trace/trace.h"
 
@@ -110,12 +111,20 @@ int wholeNumberOrZero(std::string_view s) {
 
 // The repository's latest version, or nothing when the call, the reply or
 // its last version is unusable.
-std::optional<std::pair<std::string, VersionType>> askRepository(const std::string& url,
+std::optional<std::pair<std::string, VersionType>> askRepository(PluginContext& ctx, const std::string& url,
                                                                  const UpdateCheckEnv& env) {
   rest::RoundTripOptions options;
   options.Deadline = kRepositoryDeadline;
   options.FollowRedirects = true;
-  rest::Client client(env.Transport, {}, options);
+  // The repository is trusted by the same rule as every other HTTPS request
+  // of the run: the ca-bundle setting, else the system's.
+  std::shared_ptr<rest::Transport> transport = env.Transport;
+  if (!transport) {
+    rest::SystemTransportOptions trust;
+    trust.CABundle = pluginsettings::CABundle(ctx.PluginConfig());
+    transport = rest::NewSystemTransport(std::move(trust));
+  }
+  rest::Client client(std::move(transport), {}, options);
   rest::Request request = rest::GetRequest(url);
   std::vector<listedVersion> list;
   auto [resp, err] = client.Do(request, rest::Destination::Decoder([&list](const nlohmann::json& j) {
@@ -179,7 +188,7 @@ VersionType getLatestPluginVersion(PluginContext& ctx, bool staging, const Updat
 
   if (!fromCache) {
     trace::TraceLogger().Printf("calling plugin list endpoint: %s", inert::OneLine(rest::DisplayURL(url)));
-    std::optional<std::pair<std::string, VersionType>> latest = askRepository(url, env);
+    std::optional<std::pair<std::string, VersionType>> latest = askRepository(ctx, url, env);
     if (latest) {
       result = latest->second;
       pluginconfig::PluginConfig& config = ctx.PluginConfig();

@@ -23,7 +23,8 @@ class PluginContext;
 // What the check reaches outside the settings file; tests replace both.
 struct UpdateCheckEnv {
   std::function<std::chrono::system_clock::time_point()> Now;  // the system clock when empty
-  std::shared_ptr<rest::Transport> Transport;                  // rest::DefaultTransport() when null
+  // When null: the system's transport with the ca-bundle setting.
+  std::shared_ptr<rest::Transport> Transport;
 };
 
 // Message kinds of MessagePrintedRecently.

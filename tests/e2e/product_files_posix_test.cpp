@@ -158,10 +158,11 @@ TEST_F(ProductFiles, DanglingSymlinkGivesAConfigurationErrorAndChangesNothing) {
 }
 
 // As an ordinary user (root may write anywhere): a read-only configuration
-// directory refuses both the creation of a missing host file and the
-// rewrite of a token refresh; either run ends with a configuration error
-// and the directory holds what it held.
-TEST_F(ProductFiles, ReadOnlyDirectoryGivesAConfigurationErrorAndChangesNothing) {
+// directory refuses the creation of a missing host file, which ends the run
+// with a configuration error; a token refresh rewrites the host file in
+// place instead, as the host does. Either way the directory holds the names
+// it held.
+TEST_F(ProductFiles, ReadOnlyDirectoryCreatesNothingAndTakesTokensInPlace) {
   const uid_t nobody = 65534;
   std::vector<std::string> prefix;
   std::string exe = testsupport::PluginExecutable();
@@ -206,10 +207,16 @@ TEST_F(ProductFiles, ReadOnlyDirectoryGivesAConfigurationErrorAndChangesNothing)
   EXPECT_TRUE(fs::is_empty(empty));
 
   auto rewritten = runAs(full, kList);
-  EXPECT_EQ(rewritten.status, 1) << rewritten.err;
-  EXPECT_EQ(rewritten.out, "Listing configurations...\n\nconfiguration error: open " + full +
-                               "/config.json: permission denied\n");
-  EXPECT_EQ(ReadFile(full + "/config.json"), loggedIn());
+  EXPECT_EQ(rewritten.status, 0) << rewritten.err;
+  EXPECT_EQ(rewritten.out, "Listing configurations...\n\nOK\nNo configurations were found.\n");
+  nlohmann::json before = nlohmann::json::parse(loggedIn());
+  nlohmann::json after = nlohmann::json::parse(ReadFile(full + "/config.json"));
+  EXPECT_NE(after["IAMRefreshToken"], before["IAMRefreshToken"]);
+  after.erase("IAMToken");
+  after.erase("IAMRefreshToken");
+  before.erase("IAMToken");
+  before.erase("IAMRefreshToken");
+  EXPECT_EQ(after, before);
   EXPECT_EQ(listing(full), fullBefore);
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -114,7 +115,8 @@ TEST_F(ConfigCommands, ALogOutOrLogInDuringARefreshIsNeverUndone) {
       WriteHostFile(canary::kExpiredAccessToken);
       testsupport::LoopbackServer tokens;
       tokens.server().Post("/identity/token", [&](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(300ms);
+        // The run waits for this answer: the host's write lands while the
+        // request is out.
         writeHostFileAs(file, c.host, byRename);
         res.set_content(canary::TokenReply(), "application/json");
       });
@@ -178,9 +180,11 @@ TEST_F(ConfigCommands, OnlyARefusalEndsTheRunsThatWaitedForARefresh) {
     SCOPED_TRACE(refused ? "refused" : "timed out");
     WriteHostFile(canary::kExpiredAccessToken);
     std::atomic<int> asked{0};
+    std::promise<void> firstAsked;
+    std::future<void> firstRequest = firstAsked.get_future();
     testsupport::LoopbackServer tokens;
     tokens.server().Post("/identity/token", [&](const httplib::Request&, httplib::Response& res) {
-      ++asked;
+      if (++asked == 1) firstAsked.set_value();
       std::this_thread::sleep_for(refused ? 1s : 2s);
       if (refused) {
         res.status = 400;
@@ -201,7 +205,9 @@ TEST_F(ConfigCommands, OnlyARefusalEndsTheRunsThatWaitedForARefresh) {
     };
     testsupport::ProcessResult first, waiter;
     std::thread firstRun([&] { first = run(refused ? "20" : "1", "false"); });
-    std::this_thread::sleep_for(300ms);  // the first run holds the lock by now
+    // The token service reports the first run's request: that run holds
+    // the lock from before it asked until it has stored what it got.
+    EXPECT_EQ(firstRequest.wait_for(20s), std::future_status::ready);
     waiter = run("20", waiterTrace);
     firstRun.join();
     EXPECT_EQ(first.status, 1);
@@ -228,10 +234,10 @@ TEST_F(ConfigCommands, OnlyARefusalEndsTheRunsThatWaitedForARefresh) {
   }
 }
 
-// Runs started together against a token service that never answers each end// Runs started together against a
-// token service that never answers each end within about their own time-out: one waits for the answer, the
-// others wait for it at most that long, and one that still has time left when it gets its turn asks with what
-// is left.
+// Runs started together against a token service that never answers each end
+// within about their own time-out: one waits for the answer, the others wait
+// for it at most that long, and one that still has time left when it gets
+// its turn asks with what is left.
 TEST_F(ConfigCommands, ParallelRunsEndWithinTheirOwnTimeOutWhenTheTokenServiceNeverAnswers) {
   WriteHostFile(canary::kExpiredAccessToken);
   testsupport::FaultServer tokens(testsupport::Fault::Silence());

@@ -68,10 +68,18 @@ base::Err decode(const json& obj, cfData& d) {
   return f.Error();
 }
 
+// No lock and the usual waits; only the configuration home is checked for
+// links to another user's files.
+sharedfile::Policy policyFor(const std::string& home) {
+  sharedfile::Policy policy;
+  policy.home = home;
+  return policy;
+}
+
 class cfConfig : public ReadWriter {
  public:
-  cfConfig(const std::string& path, ErrorHandler handler)
-      : store_(path, std::move(handler), encode, decode) {}
+  cfConfig(const std::string& path, ErrorHandler handler, const std::string& home)
+      : store_(path, std::move(handler), encode, decode, policyFor(home)) {}
 
   std::string APIEndpoint() override { return read(&cfData::Target); }
   bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
@@ -121,8 +129,9 @@ class cfConfig : public ReadWriter {
 
 }  // namespace
 
-std::shared_ptr<ReadWriter> NewCFConfig(const std::string& path, ErrorHandler handler) {
-  return std::make_shared<cfConfig>(path, std::move(handler));
+std::shared_ptr<ReadWriter> NewCFConfig(const std::string& path, ErrorHandler handler,
+                                        const std::string& home) {
+  return std::make_shared<cfConfig>(path, std::move(handler), home);
 }
 
 }  // namespace cfconfig

@@ -44,6 +44,9 @@ class ReadWriter {
 };
 
 // A store over the file at path; nothing is read until the first question.
-std::shared_ptr<ReadWriter> NewCFConfig(const std::string& path, ErrorHandler handler);
+// home is the configuration home (platform::CheckNoForeignLinks); empty: no
+// check.
+std::shared_ptr<ReadWriter> NewCFConfig(const std::string& path, ErrorHandler handler,
+                                        const std::string& home = {});
 
 }  // namespace cfconfig

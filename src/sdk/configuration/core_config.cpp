@@ -14,9 +14,9 @@ namespace {
 class repository : public ReadWriter {
  public:
   repository(const std::string& path, const std::string& cfPath, ErrorHandler handler,
-             const std::string& lockPath, std::chrono::milliseconds tornReadWait)
-      : store_(path, handler, ToJSON, FromJSON, lockPath, tornReadWait),
-        cf_(cfconfig::NewCFConfig(cfPath, handler)) {}
+             const sharedfile::Policy& policy)
+      : store_(path, handler, ToJSON, FromJSON, policy),
+        cf_(cfconfig::NewCFConfig(cfPath, handler, policy.home)) {}
 
   std::string APIEndpoint() override { return get(&VQConfigData::APIEndpoint); }
   bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
@@ -85,7 +85,8 @@ class repository : public ReadWriter {
     Store::Outcome outcome = store_.UpdateKeys(
         [&](const VQConfigData& d) -> std::optional<Store::Change> {
           asked = true;
-          Session session{d.IAMToken, d.IAMRefreshToken, d.Account.GUID};
+          Session session{d.IAMToken, d.IAMRefreshToken, d.Account.GUID,
+                          [this] { return store_.EnsureWritable(); }};
           std::optional<IssuedTokens> fresh = decide(session);
           if (!fresh) {
             result = {d.IAMToken, d.IAMRefreshToken};
@@ -94,9 +95,9 @@ class repository : public ReadWriter {
           result = {fresh->Token, fresh->RefreshToken};
           // The tokens belong to the session whose refresh token was spent
           // for them, and go only into a file that still holds it.
-          auto apply = [session, tokens = *fresh](VQConfigData& record, nlohmann::json& raw) {
-            if (record.IAMRefreshToken != session.RefreshToken ||
-                record.Account.GUID != session.AccountGUID) {
+          auto apply = [refreshToken = session.RefreshToken, accountGUID = session.AccountGUID,
+                        tokens = *fresh](VQConfigData& record, nlohmann::json& raw) {
+            if (record.IAMRefreshToken != refreshToken || record.Account.GUID != accountGUID) {
               return false;
             }
             record.IAMToken = tokens.Token;
@@ -238,13 +239,28 @@ class repository : public ReadWriter {
 std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& configPath,
                                                   const std::string& cfConfigPath, ErrorHandler handler,
                                                   const std::string& lockPath,
-                                                  std::chrono::milliseconds tornReadWait) {
-  return std::make_shared<repository>(configPath, cfConfigPath, std::move(handler), lockPath, tornReadWait);
+                                                  std::chrono::milliseconds tornReadWait,
+                                                  const base::Waiter& waiter, const std::string& home) {
+  sharedfile::Policy policy;
+  policy.lockPath = lockPath;
+  // The caller bounds each wait (the run's time-out); a save without tokens
+  // to store waits the longest.
+  policy.lockWait = sharedfile::kLongestLockWait;
+  policy.onLockTimeout = sharedfile::Policy::OnLockTimeout::kGiveUp;
+  policy.unreadable = sharedfile::Policy::Unreadable::kRefuse;
+  // As the host writes it, where no rename can replace it.
+  policy.inPlaceWhenNoRename = true;
+  policy.tornReadWait = tornReadWait;
+  policy.home = home;
+  policy.waiter = waiter;
+  return std::make_shared<repository>(configPath, cfConfigPath, std::move(handler), std::move(policy));
 }
 
-std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath) {
+std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath,
+                                          const std::string& home) {
   return NewCoreConfigFromPath(confighelpers::ConfigFilePath(), confighelpers::CFConfigFilePath(),
-                               std::move(handler), lockPath);
+                               std::move(handler), lockPath, persistor::kTornReadWait, base::Waiter::System(),
+                               home);
 }
 
 }  // namespace coreconfig

@@ -97,15 +97,21 @@ class ReadWriter {
   // it is when they are saved: what the host wrote while decide ran (a token
   // request) stays, and when the host replaced the session meanwhile (a
   // log-out, a log-in) the tokens are not written at all: the result is a
-  // SessionChangedError, and the readers answer from the host's new file. A
-  // lockWait other than zero bounds the wait for the lock. Returns the
-  // tokens the file holds afterwards; an error when decide was never asked:
-  // the lock was not had in time (a LockBusyError), or the file could not be
-  // read (the handler was told).
+  // SessionChangedError, and the readers answer from the host's new file.
+  // lockWait bounds the wait for the lock; zero or less waits the longest a
+  // lock is ever waited for (sharedfile::kLongestLockWait), never for ever.
+  // decide may read this store, but not change it. Returns the tokens the
+  // file holds afterwards; an error when decide was never asked: the lock
+  // was not had in time (a LockBusyError), or the file could not be read
+  // (the handler was told).
   struct Session {
     std::string Token;
     std::string RefreshToken;
     std::string AccountGUID;
+    // Whether new tokens could be stored, asked before they are requested:
+    // false when the file can be written neither by a rename nor in place
+    // (the handler has been told why).
+    std::function<bool()> EnsureWritable;
   };
   struct IssuedTokens {
     std::string Token;
@@ -153,11 +159,18 @@ class ReadWriter {
 // The store over the files that the directory rules name (the current
 // environment decides). Nothing is read yet. Writes take the advisory lock
 // on lockPath (none when empty) against other runs of this program.
-std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath = {});
+// home is the configuration home (platform::CheckNoForeignLinks); empty: no
+// check.
+std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler, const std::string& lockPath = {},
+                                          const std::string& home = {});
 // The same over given files. tornReadWait is how long a read that finds the
-// host file empty or cut short (the host rewriting it in place) tries again.
+// host file empty or cut short (the host rewriting it in place) tries again
+// while the file changed a moment ago; the waiter's clocks and pause pace
+// every wait. The host file is rewritten in place when no new file can be
+// renamed over it (as the host itself writes it).
 std::shared_ptr<ReadWriter> NewCoreConfigFromPath(
     const std::string& configPath, const std::string& cfConfigPath, ErrorHandler handler,
-    const std::string& lockPath = {}, std::chrono::milliseconds tornReadWait = persistor::kTornReadWait);
+    const std::string& lockPath = {}, std::chrono::milliseconds tornReadWait = persistor::kTornReadWait,
+    const base::Waiter& waiter = base::Waiter::System(), const std::string& home = {});
 
 }  // namespace coreconfig

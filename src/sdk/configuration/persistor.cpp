@@ -1,7 +1,6 @@
 #include "sdk/configuration/persistor.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -27,11 +26,12 @@ bool DiskPersistor::Exists() const {
 
 base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
   if (path_.empty()) return noPath();
-  if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
+  if (base::Err err = platform::CheckNoForeignLinks(home_, path_)) return err;
+  if (base::Err err = platform::MakeDirs(parentOf(path_), home_)) return err;
   // Another process may create the file between our read and our create;
   // then its file wins and is read instead.
   for (int attempt = 0;; ++attempt) {
-    base::Result<std::string> content = platform::ReadFile(path_, platform::kMaxFileSize, link_);
+    base::Result<std::string> content = platform::ReadFile(path_, platform::kMaxFileSize, link_, home_);
     if (!content.ok() && platform::IsSymlink(content.error())) {
       return Loaded{LoadState::kMalformed, content.error()};
     }
@@ -42,8 +42,8 @@ base::Result<Loaded> DiskPersistor::Load(DataInterface& data) {
       return loaded;
     }
     if (!platform::IsNotExist(content.error())) return content.error();
-    base::Err err =
-        platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kCreateOnly, {}, link_);
+    base::Err err = platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kCreateOnly, {},
+                                              link_, nullptr, home_);
     if (!err) return Loaded{LoadState::kCreated, {}};
     if (!platform::IsExist(err) || attempt >= 3) return err;
   }
@@ -53,17 +53,27 @@ base::Err DiskPersistor::Save(const DataInterface& data) {
   return Save(data, {});
 }
 
-base::Err DiskPersistor::Save(const DataInterface& data, const platform::Recheck& recheck) {
+base::Err DiskPersistor::Save(const DataInterface& data, const platform::Recheck& recheck,
+                              platform::SaveReport* report) {
   if (path_.empty()) return noPath();
-  if (base::Err err = platform::MakeDirs(parentOf(path_))) return err;
-  return platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kReplace, recheck, link_);
+  if (base::Err err = platform::CheckNoForeignLinks(home_, path_)) return err;
+  if (base::Err err = platform::MakeDirs(parentOf(path_), home_)) return err;
+  return platform::WriteFileAtomic(path_, data.Marshal(), platform::WriteMode::kReplace, recheck, link_,
+                                   report, home_);
+}
+
+bool ChangedRecently(const std::string& path, const base::Waiter& waiter) {
+  std::optional<std::chrono::system_clock::time_point> at = platform::ModifiedAt(path);
+  return at && *at > waiter.WallNow() - kRecentChange;
 }
 
 bool ReadAgain::Pause() {
-  auto left = until_ - Clock::now();
+  auto left = until_ - waiter_.Now();
   if (left <= Clock::duration::zero()) return false;
-  std::this_thread::sleep_for(std::min<Clock::duration>(pause_, left));
+  if (!ChangedRecently(path_, waiter_)) return false;
+  waiter_.Sleep(std::min<Clock::duration>(pause_, left));
   pause_ = std::min(pause_ * 2, std::chrono::milliseconds(50));
+  ++pauses_;
   return true;
 }
 

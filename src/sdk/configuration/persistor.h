@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/waiter.h"
 #include "platform/files.h"
 
 namespace persistor {
@@ -51,6 +52,11 @@ class DiskPersistor : public Persistor {
       : path_(std::move(path)), link_(link) {}
   const std::string& Path() const { return path_; }
   platform::FinalLink Link() const { return link_; }
+  // The configuration home the file lies in: a run whose user does not own
+  // it opens, creates and replaces nothing there through a link to a file
+  // of someone else (platform::CheckNoForeignLinks). Empty: no check.
+  void SetHome(std::string home) { home_ = std::move(home); }
+  const std::string& Home() const { return home_; }
 
   bool Exists() const override;
   // Creates the file's directory (0700, with parents) first.
@@ -60,11 +66,13 @@ class DiskPersistor : public Persistor {
   base::Err Save(const DataInterface& data) override;
   // The same, asking recheck right before the rename whether the file
   // changed meanwhile and what to write instead (platform::WriteFileAtomic).
-  base::Err Save(const DataInterface& data, const platform::Recheck& recheck);
+  base::Err Save(const DataInterface& data, const platform::Recheck& recheck,
+                 platform::SaveReport* report = nullptr);
 
  private:
   std::string path_;
   platform::FinalLink link_;
+  std::string home_;
 };
 
 // How long a reader waits for a file that reads as empty or cut short to be
@@ -73,21 +81,41 @@ class DiskPersistor : public Persistor {
 // not whole after this is taken as it is.
 inline constexpr std::chrono::milliseconds kTornReadWait{500};
 
+// A file that changed less than this ago may be under way in its writer's
+// hands; one that has stood longer is what its last writer left (one that
+// crashed, say), and nobody waits for it to change.
+inline constexpr std::chrono::seconds kRecentChange{2};
+
+// Whether the file's content changed less than kRecentChange before now by
+// the waiter's calendar clock (a change stamped in the future counts as
+// recent). False for a file that cannot be examined.
+bool ChangedRecently(const std::string& path, const base::Waiter& waiter);
+
 // Paces the reads of a file that another program may be writing: pauses
 // that start short (the writer is usually quick) and grow to 50 ms, until a
-// deadline.
+// deadline, and only while the file changed a moment ago.
 class ReadAgain {
  public:
   using Clock = std::chrono::steady_clock;
-  explicit ReadAgain(Clock::time_point until) : until_(until) {}
-  explicit ReadAgain(std::chrono::milliseconds wait = kTornReadWait) : until_(Clock::now() + wait) {}
+  ReadAgain(std::string path, Clock::time_point until, base::Waiter waiter = base::Waiter::System())
+      : path_(std::move(path)), until_(until), waiter_(std::move(waiter)) {}
+  ReadAgain(std::string path, std::chrono::milliseconds wait, base::Waiter waiter = base::Waiter::System())
+      : path_(std::move(path)), waiter_(std::move(waiter)) {
+    until_ = waiter_.Now() + wait;
+  }
   // Pauses before the next read; false, without a pause, once the deadline
-  // has passed.
+  // has passed or when the file has not changed recently (nobody is at
+  // work on it).
   bool Pause();
+  // How many pauses were made, for the trace.
+  int Pauses() const { return pauses_; }
 
  private:
+  std::string path_;
   Clock::time_point until_;
+  base::Waiter waiter_;
   std::chrono::milliseconds pause_{1};
+  int pauses_ = 0;
 };
 
 }  // namespace persistor

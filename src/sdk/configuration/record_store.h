@@ -10,10 +10,12 @@
 // this change is applied to what it holds then. The host takes no lock: the
 // file is checked once more right before the new one is renamed into place,
 // and the change is applied again to what the host wrote meanwhile. A read
-// may catch the host's half-written file: such a read is retried briefly
-// and never merged from.
+// may catch the host's half-written file: such a read is retried briefly,
+// while the file changed a moment ago, and never merged from. The file's
+// policy (sharedfile::Policy) says how long each of these waits lasts.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -21,6 +23,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +35,7 @@
 #include "platform/lock.h"
 #include "platform/paths.h"
 #include "sdk/configuration/persistor.h"
+#include "sdk/configuration/shared_file.h"
 
 namespace recordstore {
 
@@ -43,19 +47,32 @@ class RecordStore {
   using Encode = nlohmann::ordered_json (*)(const Record&);
   using Decode = base::Err (*)(const nlohmann::json&, Record&);
 
-  // lockPath names the lock file that serialises writers among this
-  // program's processes; empty for none. tornReadWait is how long a read
-  // that finds the file empty or cut short tries again.
-  RecordStore(std::string path, ErrorHandler handler, Encode encode, Decode decode, std::string lockPath = {},
-              std::chrono::milliseconds tornReadWait = persistor::kTornReadWait)
+  // The policy names the lock file that serialises writers among this
+  // program's processes (none when empty), the waits and what a lock not
+  // had in time costs. A file that is not a JSON object is always refused
+  // here (the policy's kRefuse): the host's file is the host's to repair.
+  RecordStore(std::string path, ErrorHandler handler, Encode encode, Decode decode,
+              sharedfile::Policy policy = {})
       : persistor_(std::move(path)),
         handler_(std::move(handler)),
         encode_(encode),
         decode_(decode),
-        lockPath_(std::move(lockPath)),
-        tornReadWait_(tornReadWait) {}
+        policy_(std::move(policy)) {
+    persistor_.SetHome(policy_.home);
+  }
 
   const std::string& Path() const { return persistor_.Path(); }
+
+  // Whether a change could be stored at all (the file, or its directory,
+  // takes a write), for a change that cannot be made twice: asked before
+  // it is made. The handler is told why not; false then.
+  bool EnsureWritable() {
+    base::Err err = platform::CheckNoForeignLinks(policy_.home, Path());
+    if (!err) err = platform::CheckWritable(Path(), policy_.home);
+    if (!err) return true;
+    handler_(err);
+    return false;
+  }
 
   // Runs f on the record under the read lock, loading first if needed.
   template <class F>
@@ -83,7 +100,8 @@ class RecordStore {
     kUnchanged,   // decide wanted no change
     kBusy,        // another run held the lock for longer than the wait
     kSuperseded,  // the file changed so that the change no longer applied
-    kFailed,      // the file could not be read or saved; the handler was told
+    kFailed,      // the file could not be read or saved, or a change was asked
+                  // for while decide ran; the handler was told
   };
 
   // Sets the keys that set sets and saves raw: every key of the file stays,
@@ -102,21 +120,39 @@ class RecordStore {
   // is written). decide may take long (a token request): the change is
   // applied to the file as it stands when the new one is put in place, and
   // the lock is held until then, so that runs of this program take turns.
-  // A lockWait other than zero bounds the wait for the lock. A lock that
-  // cannot be opened at all (a directory this user may not write, a lock
-  // file of another user's) costs only the turn-taking: the save goes on.
+  // decide runs without the store's own lock held: it may read the store;
+  // a change of the store asked for from inside it is refused (the handler
+  // is told). lockWait bounds the wait for the lock (zero or less: the
+  // longest, sharedfile::kLongestLockWait). A lock that cannot be opened at
+  // all (a directory this user may not write, a lock file of another
+  // user's, a pipe) costs only the turn-taking: the save goes on.
   Outcome UpdateKeys(const std::function<std::optional<Change>(const Record&)>& decide,
                      std::chrono::milliseconds lockWait = {}) {
-    std::unique_lock lock(mu_);
-    ensureLoaded();
+    if (reentered()) return Outcome::kFailed;
     platform::FileLock held;
-    if (takeLock(held, lockWait)) return Outcome::kBusy;
+    if (!takeTurn(held, lockWait)) return Outcome::kBusy;
     std::string readBytes;
-    if (!refresh(readBytes)) return Outcome::kFailed;
-    std::optional<Change> change = decide(static_cast<const Record&>(record_));
+    Record snapshot;
+    {
+      std::unique_lock lock(mu_);
+      ensureLoaded();
+      if (!refresh(readBytes)) return Outcome::kFailed;
+      snapshot = record_;
+    }
+    std::optional<Change> change;
+    {
+      deciding_ = std::this_thread::get_id();
+      struct reset {
+        std::atomic<std::thread::id>& id;
+        ~reset() { id = std::thread::id(); }
+      } done{deciding_};
+      change = decide(static_cast<const Record&>(snapshot));
+    }
     if (!change) return Outcome::kUnchanged;
-    persistor::ReadAgain patience =
-        change->readUntil ? persistor::ReadAgain(*change->readUntil) : persistor::ReadAgain(tornReadWait_);
+    std::unique_lock lock(mu_);
+    persistor::ReadAgain patience = change->readUntil
+                                        ? persistor::ReadAgain(Path(), *change->readUntil, policy_.waiter)
+                                        : persistor::ReadAgain(Path(), policy_.tornReadWait, policy_.waiter);
     return publish(
         std::move(readBytes),
         [&change](Record& record, nlohmann::json& raw) -> std::optional<std::string> {
@@ -129,13 +165,14 @@ class RecordStore {
   // Changes the record and saves it whole, in field order. Keys the record
   // does not know follow in byte order, so the host's own keys survive.
   void WriteRecord(const std::function<void(Record&)>& change) {
+    if (reentered()) return;
+    platform::FileLock held;
+    if (!takeTurn(held, policy_.lockWait)) return;
     std::unique_lock lock(mu_);
     ensureLoaded();
-    platform::FileLock held;
-    if (takeLock(held, {})) return;
     std::string readBytes;
     if (!refresh(readBytes)) return;
-    persistor::ReadAgain patience(tornReadWait_);
+    persistor::ReadAgain patience(Path(), policy_.tornReadWait, policy_.waiter);
     publish(
         std::move(readBytes),
         [this, &change](Record& record, nlohmann::json& raw) -> std::optional<std::string> {
@@ -196,6 +233,22 @@ class RecordStore {
     std::string t_;
   };
 
+  // False when another run held the lock all through the wait and the
+  // policy gives the change up then.
+  bool takeTurn(platform::FileLock& held, std::chrono::milliseconds wait) {
+    return turns_.Take(held, wait) != sharedfile::Turns::Got::kTimedOut ||
+           policy_.onLockTimeout == sharedfile::Policy::OnLockTimeout::kWriteWithout;
+  }
+
+  // A change asked for from inside decide would wait for the lock this
+  // very change holds: refused, and the handler is told.
+  bool reentered() {
+    if (deciding_.load() != std::this_thread::get_id()) return false;
+    handler_(
+        base::NewError(Path() + ": a change was asked for while another change of it was being decided"));
+    return true;
+  }
+
   static bool tooDeep(const base::Err& err) { return err.As<jsontext::NestingError>() != nullptr; }
 
   // The error of a file that does not parse however long it is read again.
@@ -213,14 +266,24 @@ class RecordStore {
     for (;;) {
       if (base::Err err = readOnce(p)) return err;
       if (tooDeep(p.parseError)) return base::NewError(Path() + ": " + p.parseError.Message());
-      if (!p.parseError || !again.Pause()) return {};
+      if (!p.parseError || !again.Pause()) {
+        traceTornRead(again);
+        return {};
+      }
+    }
+  }
+
+  void traceTornRead(const persistor::ReadAgain& again) const {
+    if (again.Pauses() > 0) {
+      sharedfile::TraceWait(Path() + " was found half-written and read again " +
+                            std::to_string(again.Pauses()) + " times");
     }
   }
 
   // Loads the file into p, creating it when it is missing. False when the
   // load failed and the handler was told.
   bool loadInto(parsed& p, persistor::LoadState& state) {
-    persistor::ReadAgain again(tornReadWait_);
+    persistor::ReadAgain again(Path(), policy_.tornReadWait, policy_.waiter);
     base::Err err = readUntilParsed(p, again, [&](parsed& into) -> base::Err {
       loader l(*this, into);
       base::Result<persistor::Loaded> r = persistor_.Load(l);
@@ -255,18 +318,6 @@ class RecordStore {
     record_ = std::move(p.record);
   }
 
-  // Takes the lock between this program's writers (when there is one).
-  // True when another run held it for longer than the wait; a lock that
-  // cannot be had for any other reason is done without.
-  bool takeLock(platform::FileLock& held, std::chrono::milliseconds wait) {
-    if (lockPath_.empty()) return false;
-    if (platform::MakeDirs(platform::ParentPath(lockPath_))) return false;
-    base::Result<platform::FileLock> l = platform::FileLock::Acquire(lockPath_, wait);
-    if (!l.ok()) return platform::IsTimedOut(l.error());
-    held = std::move(l.value());
-    return false;
-  }
-
   // Reads the file again, so that a change is applied to what it holds now;
   // readBytes receives its content. False when no write may happen; the
   // handler has been told why.
@@ -294,7 +345,8 @@ class RecordStore {
   // allows.
   base::Err readNow(parsed& p, persistor::ReadAgain& again) {
     base::Err err = readUntilParsed(p, again, [&](parsed& into) -> base::Err {
-      base::Result<std::string> content = platform::ReadFile(Path());
+      base::Result<std::string> content =
+          platform::ReadFile(Path(), platform::kMaxFileSize, platform::FinalLink::kFollow, policy_.home);
       if (!content.ok()) {
         if (!platform::IsNotExist(content.error())) return content.error();
         into = parsed{};
@@ -336,11 +388,24 @@ class RecordStore {
       }
       return rebuilt;
     };
-    if (base::Err err = persistor_.Save(text(*content), recheck)) {
+    platform::SaveReport report;
+    report.allowInPlace = policy_.inPlaceWhenNoRename;
+    base::Err err = persistor_.Save(text(*content), recheck, &report);
+    if (report.rebuilds > 0) {
+      sharedfile::TraceWait(Path() +
+                            " changed while it was saved; the change was applied again to what it held (" +
+                            std::to_string(report.rebuilds) + " times)");
+    }
+    if (err) {
       if (superseded) return Outcome::kSuperseded;
       handler_(err);
       return Outcome::kFailed;
     }
+    if (report.wroteInPlace) {
+      sharedfile::TraceWait(Path() + " was rewritten in place: no new file can be renamed over it");
+    }
+    if (report.lateSync)
+      sharedfile::TraceWait("warning: " + report.lateSync.Message() + " (the file was saved)");
     return Outcome::kWritten;
   }
 
@@ -348,8 +413,10 @@ class RecordStore {
   ErrorHandler handler_;
   Encode encode_;
   Decode decode_;
-  std::string lockPath_;
-  std::chrono::milliseconds tornReadWait_;
+  sharedfile::Policy policy_;
+  sharedfile::Turns turns_{policy_};
+  // The thread that runs decide, while it does.
+  std::atomic<std::thread::id> deciding_{};
   base::Once once_;
   std::shared_mutex mu_;
   Record record_;

@@ -24,6 +24,7 @@ class pd : public persistor::DataInterface {
   std::string Marshal() const override { return jsontext::Marshal(data_); }
   // Merges the file's object into the map.
   base::Err Unmarshal(std::string_view bytes) override {
+    endsEarly_ = jsontext::EndsEarly(bytes);
     base::Result<json> v = jsontext::ParseLenient(bytes);
     if (!v.ok() && v.error().As<jsontext::NestingError>()) return v.error();
     if (!v.ok() || !v.value().is_object()) return base::NewError("not a JSON object");
@@ -31,8 +32,12 @@ class pd : public persistor::DataInterface {
     return {};
   }
 
+  // Whether the text read last is empty or a JSON text cut short.
+  bool EndsEarly() const { return endsEarly_; }
+
  private:
   json& data_;
+  bool endsEarly_ = false;
 };
 
 std::string utcStamp(std::chrono::system_clock::time_point t) {
@@ -53,19 +58,40 @@ std::string PluginConfigInvalidTypeError::Message() const {
                      ExpectedType, KindName(Value));
 }
 
+namespace {
+
+sharedfile::Policy settingsPolicy(std::string lockPath, std::chrono::milliseconds tornReadWait,
+                                  const base::Waiter& waiter, std::string home) {
+  sharedfile::Policy policy;
+  policy.lockPath = std::move(lockPath);
+  // A settings write only keeps a cache entry: a run that waited this long
+  // for another writes without the lock rather than keep its user waiting.
+  policy.lockWait = std::chrono::seconds(5);
+  policy.onLockTimeout = sharedfile::Policy::OnLockTimeout::kWriteWithout;
+  policy.unreadable = sharedfile::Policy::Unreadable::kMoveAside;
+  policy.tornReadWait = tornReadWait;
+  policy.home = std::move(home);
+  policy.waiter = waiter;
+  return policy;
+}
+
+}  // namespace
+
 pluginConfig::pluginConfig(std::string path, Clock clock, std::string lockPath,
-                           std::chrono::milliseconds tornReadWait)
+                           std::chrono::milliseconds tornReadWait, const base::Waiter& waiter,
+                           std::string home)
     : persistor_(std::move(path), platform::FinalLink::kNotFollowed),
       clock_(clock ? std::move(clock) : [] { return std::chrono::system_clock::now(); }),
-      lockPath_(std::move(lockPath)),
-      tornReadWait_(tornReadWait) {}
+      policy_(settingsPolicy(std::move(lockPath), tornReadWait, waiter, std::move(home))) {
+  persistor_.SetHome(policy_.home);
+}
 
 void pluginConfig::init() {
   initOnce_.Call([this] { load(); });
 }
 
 void pluginConfig::load() {
-  persistor::ReadAgain again(tornReadWait_);
+  persistor::ReadAgain again(Path(), policy_.tornReadWait, policy_.waiter);
   for (int races = 0;;) {
     json fresh = json::object();
     pd file(fresh);
@@ -80,14 +106,26 @@ void pluginConfig::load() {
       return;
     }
     // Empty or cut short: its writer may be at work (the host rewrites in
-    // place). A link is not waited for.
-    if (!platform::IsSymlink(decodeError) && again.Pause()) continue;
+    // place). A link is not waited for, nor a file nobody changed lately.
+    const bool link = platform::IsSymlink(decodeError);
+    if (!link && again.Pause()) continue;
+    // Still cut short, and changed a moment ago: a slow writer's, not
+    // ours to replace. The run goes on without settings.
+    if (!link && file.EndsEarly() && persistor::ChangedRecently(Path(), policy_.waiter)) {
+      sharedfile::TraceWait(Path() + " is being written by another program; this run uses no settings");
+      data_ = json::object();
+      return;
+    }
+    if (policy_.unreadable == sharedfile::Policy::Unreadable::kRefuse) {
+      throw base::Stop(Path() + " is not a readable JSON object; it was left unchanged");
+    }
     // The file is not ours to lose: keep it beside the fresh one. A link is
     // moved itself; what it points at is never touched.
     std::string aside = Path() + ".corrupt-" + utcStamp(clock_());
-    base::Err err = platform::RenameNoReplace(Path(), aside);
+    base::Err err = platform::RenameNoReplace(Path(), aside, policy_.home);
     for (int n = 1; err && platform::IsExist(err) && n < 100; ++n) {
-      err = platform::RenameNoReplace(Path(), fmt::format("{}.corrupt-{}-{}", Path(), utcStamp(clock_()), n));
+      err = platform::RenameNoReplace(Path(), fmt::format("{}.corrupt-{}-{}", Path(), utcStamp(clock_()), n),
+                                      policy_.home);
     }
     // Another run found the same file and moved it aside first: read what
     // that run left instead.
@@ -101,7 +139,8 @@ void pluginConfig::load() {
 
 base::Err pluginConfig::readNow(json& data, std::optional<std::string>& bytes, persistor::ReadAgain& again) {
   for (;;) {
-    base::Result<std::string> content = platform::ReadFile(Path(), platform::kMaxFileSize, persistor_.Link());
+    base::Result<std::string> content =
+        platform::ReadFile(Path(), platform::kMaxFileSize, persistor_.Link(), policy_.home);
     if (!content.ok()) {
       if (!platform::IsNotExist(content.error()) && !platform::IsSymlink(content.error()))
         return content.error();
@@ -127,18 +166,18 @@ base::Err pluginConfig::change(const std::function<void(json&)>& edit) {
   init();
   // Runs of this program take turns; a lock that cannot be had (another
   // user's, a directory this user may not write, a run stuck holding it)
-  // only costs that.
-  constexpr std::chrono::seconds kLockWait(5);
+  // only costs that, and a wait that ran out is not waited again.
   platform::FileLock held;
-  if (!lockPath_.empty() && !platform::MakeDirs(platform::ParentPath(lockPath_))) {
-    base::Result<platform::FileLock> l = platform::FileLock::Acquire(lockPath_, kLockWait);
-    if (l.ok()) held = std::move(l.value());
-  }
+  const bool timedOut = turns_.Take(held, policy_.lockWait) == sharedfile::Turns::Got::kTimedOut;
   auto failed = [&](const base::Err& err) {
     edit(data_);
     return base::NewError(sdki18n::SharedTranslate("Unable to save plugin config: ") + err.Message());
   };
-  persistor::ReadAgain again(tornReadWait_);
+  if (timedOut && policy_.onLockTimeout == sharedfile::Policy::OnLockTimeout::kGiveUp) {
+    return failed(base::NewError(policy_.lockPath + ": another run holds it"));
+  }
+  if (base::Err err = platform::CheckNoForeignLinks(policy_.home, Path())) return failed(err);
+  persistor::ReadAgain again(Path(), policy_.tornReadWait, policy_.waiter);
   json current;
   std::optional<std::string> readBytes;
   if (base::Err err = readNow(current, readBytes, again)) return failed(err);

@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "base/once.h"
 #include "sdk/configuration/persistor.h"
+#include "sdk/configuration/shared_file.h"
 
 namespace pluginconfig {
 
@@ -73,24 +74,32 @@ class PluginConfig {
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
 // The settings object over one file. The first operation loads the file:
-// a missing file is created as "{}"; a file that holds anything but a JSON
-// object, after a short wait for a writer to finish it, is kept aside as
-// <file>.corrupt-<UTC time> and replaced by "{}"; so is a symbolic link,
-// which is never followed. A file that cannot be read (or created) raises
-// base::Stop with the cause.
+// a missing file is created as "{}". A file that is empty or cut short and
+// changed a moment ago is someone's write in progress: it is read again for
+// a short while, and if it is still not whole the run goes on without
+// settings and leaves the file to its writer. Any other file that holds
+// anything but a JSON object (one a writer left cut short long ago
+// included) is kept aside as <file>.corrupt-<UTC time> and replaced by
+// "{}" at once; so is a symbolic link, which is never followed. A file
+// that cannot be read (or created) raises base::Stop with the cause.
 //
 // Others write the file too (the host at a log-in, other runs), so a change
 // is never saved from what was loaded earlier: under the lock on lockPath
 // (when given; runs of this program take turns) the file is read again, the
 // one change is applied to what it holds, and it is checked once more right
 // before the new file is renamed into place. After a save the object holds
-// what was saved, other programs' changes included.
+// what was saved, other programs' changes included. The lock is waited for
+// at most once (5 s) in the object's life: after a wait ran out, changes go
+// on without it at once.
 class pluginConfig : public PluginConfig {
  public:
   // tornReadWait: how long a read that finds the file empty or cut short
-  // tries again.
+  // tries again (while it changed a moment ago). The waiter paces every
+  // wait and tells the time files are compared with; home is the
+  // configuration home (platform::CheckNoForeignLinks), empty for no check.
   explicit pluginConfig(std::string path, Clock clock = nullptr, std::string lockPath = {},
-                        std::chrono::milliseconds tornReadWait = persistor::kTornReadWait);
+                        std::chrono::milliseconds tornReadWait = persistor::kTornReadWait,
+                        const base::Waiter& waiter = base::Waiter::System(), std::string home = {});
 
   const std::string& Path() const { return persistor_.Path(); }
 
@@ -134,8 +143,8 @@ class pluginConfig : public PluginConfig {
 
   persistor::DiskPersistor persistor_;
   Clock clock_;
-  std::string lockPath_;
-  std::chrono::milliseconds tornReadWait_;
+  sharedfile::Policy policy_;
+  sharedfile::Turns turns_{policy_};
   base::Once initOnce_;
   std::shared_mutex lock_;
   nlohmann::json data_ = nlohmann::json::object();

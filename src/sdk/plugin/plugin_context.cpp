@@ -101,7 +101,8 @@ class pluginContext : public PluginContext {
         store_(std::move(store)),
         cf_(store_->CFConfig()),
         config_(platform::JoinPath(dir_, "config.json"), nullptr,
-                dir_.empty() ? std::string() : platform::JoinPath(dir_, kSettingsLockName)),
+                dir_.empty() ? std::string() : platform::JoinPath(dir_, kSettingsLockName),
+                persistor::kTornReadWait, base::Waiter::System(), env.Home),
         requestTokens_(std::move(requestTokens)),
         env_(std::move(env)) {
     if (!env_.Lookup) env_.Lookup = platform::LookupEnv;
@@ -190,6 +191,12 @@ class pluginContext : public PluginContext {
             reused = true;
             return std::nullopt;
           }
+          // A refresh token is spent by the request: it is made only when
+          // the new pair can be stored.
+          if (session.EnsureWritable && !session.EnsureWritable()) {
+            failure = base::NewError("the host configuration file cannot be written");
+            return std::nullopt;
+          }
           if (refusedMeanwhile(noteBefore, session.RefreshToken)) {
             failure = base::NewError(
                 "the token service refused another run's refresh of this refresh token a moment ago; "
@@ -234,6 +241,9 @@ class pluginContext : public PluginContext {
           return Issued{toStore.value().first, toStore.value().second,
                         std::chrono::steady_clock::now() + saveWait};
         },
+        // Without a time-out the token request may wait as long as it
+        // takes; the turn at the lock never waits longer than the store's
+        // bound.
         timeout);
     if (!stored.ok()) {
       if (stored.error().As<coreconfig::LockBusyError>()) return timedOut(timeout);
@@ -272,9 +282,10 @@ class pluginContext : public PluginContext {
   // The note of the last failed refresh, or empty.
   std::string failureNote() const {
     std::string path = failureNotePath();
-    if (path.empty()) return {};
+    if (path.empty() || platform::CheckNoForeignLinks(env_.Home, path)) return {};
     constexpr size_t kMaxNote = 4096;
-    base::Result<std::string> note = platform::ReadFile(path, kMaxNote, platform::FinalLink::kNotFollowed);
+    base::Result<std::string> note =
+        platform::ReadFile(path, kMaxNote, platform::FinalLink::kNotFollowed, env_.Home);
     return note.ok() ? note.value() : std::string();
   }
 
@@ -306,9 +317,9 @@ class pluginContext : public PluginContext {
     note["refresh-token"] = fingerprint(refreshToken);
     note["failed-at-ns"] = at.count();
     note["cause"] = cause;
-    if (platform::MakeDirs(dir_)) return;
+    if (platform::CheckNoForeignLinks(env_.Home, path) || platform::MakeDirs(dir_, env_.Home)) return;
     (void)platform::WriteFileAtomic(path, jsontext::Marshal(note), platform::WriteMode::kReplace, {},
-                                    platform::FinalLink::kNotFollowed);
+                                    platform::FinalLink::kNotFollowed, nullptr, env_.Home);
   }
 
   std::string dir_;
@@ -353,9 +364,13 @@ std::shared_ptr<PluginContext> InitPluginContext(const std::string& pluginName) 
   // Runs of this plug-in serialise their writes of the host file through a
   // lock file of their own; the host's file is never locked itself.
   std::string lockPath = dir.empty() ? std::string() : platform::JoinPath(dir, kHostLockName);
+  std::string home = confighelpers::ConfigDir();
   auto store = coreconfig::NewCoreConfig(
-      [](const base::Err& err) { throw base::Stop("configuration error: " + err.Message()); }, lockPath);
-  return NewPluginContext(std::move(dir), std::move(store), DefaultTokenRequester());
+      [](const base::Err& err) { throw base::Stop("configuration error: " + err.Message()); }, lockPath,
+      home);
+  ContextEnv env;
+  env.Home = std::move(home);
+  return NewPluginContext(std::move(dir), std::move(store), DefaultTokenRequester(), std::move(env));
 }
 
 }  // namespace plugin

@@ -127,6 +127,10 @@ struct ContextEnv {
   std::function<std::chrono::steady_clock::time_point()> Now;
   // Dates the note of a failed refresh.
   std::function<std::chrono::system_clock::time_point()> WallClock;
+  // The configuration home: a run whose user does not own it follows no
+  // link there to a file of someone else (platform::CheckNoForeignLinks).
+  // Empty: no check.
+  std::string Home;
 };
 
 // The context over a given host store for the plug-in directory pluginDir

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,177 @@ TEST(Files, WhatRootMakesInAUsersDirectoryIsTheUsers) {
   struct stat st {};
   ASSERT_EQ(::stat(tmp.Join("own.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
+}
+
+// A run as root in a user's configuration home walks to the directory of a
+// file once and works relative to it from then on: a part of the path that
+// the user swaps for a link to root's files after the walk (the moment the
+// hook marks) leads neither a read nor a write there. Root's files stay
+// unread and untouched, whichever operation the swap meets.
+class SwappedAfterTheWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0)
+      GTEST_SKIP() << "needs root: the run must act as another user than the home's owner";
+    fs::create_directories(home_ + "/.nimbracloud");
+    fs::create_directories(roots_);
+    WriteFile(home_ + "/.nimbracloud/config.json", "users");
+    WriteFile(roots_ + "/config.json", "roots");
+    for (const std::string& p : {home_, home_ + "/.nimbracloud", home_ + "/.nimbracloud/config.json"}) {
+      ASSERT_EQ(::chown(p.c_str(), kUser, kUser), 0) << p;
+    }
+  }
+  void TearDown() override { platform::SetReachedHookForTesting({}); }
+
+  // Swaps once, at the moment between the walk and the use.
+  void SwapAfterTheWalk(std::function<void()> swap) {
+    platform::SetReachedHookForTesting([swap = std::move(swap), done = false]() mutable {
+      if (done) return;
+      done = true;
+      swap();
+    });
+  }
+  // The directory of the configuration becomes a link to root's.
+  void SwapTheDirectory() {
+    SwapAfterTheWalk([this] {
+      fs::rename(home_ + "/.nimbracloud", home_ + "/moved");
+      fs::create_directory_symlink(roots_, home_ + "/.nimbracloud");
+    });
+  }
+  // Puts the user's directory back where the swap took it from.
+  void UndoTheDirectorySwap() {
+    fs::remove(home_ + "/.nimbracloud");
+    fs::rename(home_ + "/moved", home_ + "/.nimbracloud");
+  }
+  // The file itself becomes a link to root's: a symbolic one, or a hard
+  // one (which a system without link protection lets a user make).
+  void SwapTheFile(bool hard = false) {
+    SwapAfterTheWalk([this, hard] {
+      fs::rename(path_, home_ + "/.nimbracloud/moved.json");
+      if (hard) {
+        fs::create_hard_link(roots_ + "/config.json", path_);
+      } else {
+        fs::create_symlink(roots_ + "/config.json", path_);
+      }
+    });
+  }
+  void ExpectRootsUntouched() {
+    EXPECT_EQ(ReadFile(roots_ + "/config.json"), "roots");
+    EXPECT_EQ(entries(roots_), std::vector<std::string>{"config.json"});
+  }
+
+  static constexpr uid_t kUser = 65534;
+  TempDir tmp_;
+  const std::string home_ = tmp_.Join("home");
+  const std::string roots_ = tmp_.Join("roots");
+  const std::string path_ = home_ + "/.nimbracloud/config.json";
+};
+
+TEST_F(SwappedAfterTheWalk, ReadsNeverReturnRootsFile) {
+  SwapTheDirectory();
+  auto read = platform::ReadFile(path_, platform::kMaxFileSize, platform::FinalLink::kFollow, home_);
+  ASSERT_TRUE(read.ok()) << read.error().Message();
+  EXPECT_EQ(read.value(), "users");  // from the directory walked to
+
+  UndoTheDirectorySwap();
+  for (bool hard : {false, true}) {
+    for (platform::FinalLink link : {platform::FinalLink::kFollow, platform::FinalLink::kNotFollowed}) {
+      // What the swapped-in link leads to is judged by what was opened:
+      // root's is refused.
+      SwapTheFile(hard);
+      auto again = platform::ReadFile(path_, platform::kMaxFileSize, link, home_);
+      EXPECT_FALSE(again.ok()) << hard << ": " << again.value();
+      fs::remove(path_);
+      fs::rename(home_ + "/.nimbracloud/moved.json", path_);
+    }
+  }
+  ExpectRootsUntouched();
+}
+
+TEST_F(SwappedAfterTheWalk, SavesLandInTheDirectoryWalkedTo) {
+  for (platform::FinalLink link : {platform::FinalLink::kFollow, platform::FinalLink::kNotFollowed}) {
+    if (fs::is_symlink(home_ + "/.nimbracloud")) UndoTheDirectorySwap();
+    SwapTheDirectory();
+    ASSERT_FALSE(
+        platform::WriteFileAtomic(path_, "saved", platform::WriteMode::kReplace, {}, link, nullptr, home_));
+    EXPECT_EQ(ReadFile(home_ + "/moved/config.json"), "saved");
+    ExpectRootsUntouched();
+  }
+}
+
+TEST_F(SwappedAfterTheWalk, ASwappedFileIsReplacedNeverWrittenThrough) {
+  for (bool hard : {false, true}) {
+    for (platform::FinalLink link : {platform::FinalLink::kFollow, platform::FinalLink::kNotFollowed}) {
+      SwapTheFile(hard);
+      ASSERT_FALSE(
+          platform::WriteFileAtomic(path_, "saved", platform::WriteMode::kReplace, {}, link, nullptr, home_));
+      EXPECT_FALSE(fs::is_symlink(path_));
+      EXPECT_EQ(ReadFile(path_), "saved");
+      struct stat st {};
+      ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, kUser) << hard;  // the home owner's file, not root's
+      ExpectRootsUntouched();
+      fs::rename(home_ + "/.nimbracloud/moved.json", path_);
+    }
+  }
+}
+
+TEST_F(SwappedAfterTheWalk, LocksAndMovesAsideStayInTheDirectoryWalkedTo) {
+  SwapTheDirectory();
+  auto lock = platform::FileLock::Acquire(home_ + "/.nimbracloud/config.json.lock", std::chrono::seconds(1),
+                                          base::Waiter::System(), home_);
+  ASSERT_TRUE(lock.ok()) << lock.error().Message();
+  EXPECT_TRUE(fs::exists(home_ + "/moved/config.json.lock"));
+  ExpectRootsUntouched();
+
+  UndoTheDirectorySwap();
+  SwapTheDirectory();
+  // The file's own directory was reached before the swap; the new name's,
+  // reached after it, is root's through a link and refused.
+  EXPECT_TRUE(platform::RenameNoReplace(path_, path_ + ".corrupt", home_));
+  EXPECT_EQ(ReadFile(home_ + "/moved/config.json"), "users");
+  ExpectRootsUntouched();
+}
+
+// Without a swap the walk changes nothing of what the user set up: a link
+// to a file of the user's in a directory of the user's is read and written
+// at its end, one to root's is refused.
+TEST_F(SwappedAfterTheWalk, LinksToTheOwnersFilesAreFollowedOthersRefused) {
+  const std::string own = home_ + "/elsewhere/real.json";
+  fs::create_directories(home_ + "/elsewhere");
+  WriteFile(own, "own");
+  ASSERT_EQ(::chown((home_ + "/elsewhere").c_str(), kUser, kUser), 0);
+  ASSERT_EQ(::chown(own.c_str(), kUser, kUser), 0);
+  fs::remove(path_);
+  fs::create_symlink("../elsewhere/real.json", path_);
+  auto read = platform::ReadFile(path_, platform::kMaxFileSize, platform::FinalLink::kFollow, home_);
+  ASSERT_TRUE(read.ok()) << read.error().Message();
+  EXPECT_EQ(read.value(), "own");
+  ASSERT_FALSE(platform::WriteFileAtomic(path_, "saved", platform::WriteMode::kReplace, {},
+                                         platform::FinalLink::kFollow, nullptr, home_));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadFile(own), "saved");
+  EXPECT_FALSE(platform::CheckWritable(path_, home_));
+
+  // A file of the user's in a directory of root's: a rename there could
+  // replace root's entries, so the save is refused, and found impossible
+  // before anything that cannot be undone.
+  WriteFile(roots_ + "/users.json", "own");
+  ASSERT_EQ(::chown((roots_ + "/users.json").c_str(), kUser, kUser), 0);
+  fs::remove(path_);
+  fs::create_symlink(roots_ + "/users.json", path_);
+  EXPECT_TRUE(platform::CheckWritable(path_, home_));
+  EXPECT_TRUE(platform::WriteFileAtomic(path_, "saved", platform::WriteMode::kReplace, {},
+                                        platform::FinalLink::kFollow, nullptr, home_));
+  EXPECT_EQ(ReadFile(roots_ + "/users.json"), "own");
+  fs::remove(roots_ + "/users.json");
+
+  fs::remove(path_);
+  fs::create_symlink(roots_ + "/config.json", path_);
+  EXPECT_FALSE(platform::ReadFile(path_, platform::kMaxFileSize, platform::FinalLink::kFollow, home_).ok());
+  EXPECT_TRUE(platform::WriteFileAtomic(path_, "saved", platform::WriteMode::kReplace, {},
+                                        platform::FinalLink::kFollow, nullptr, home_));
+  ExpectRootsUntouched();
 }
 
 // A lock file that another user made (a run as root) is still locked

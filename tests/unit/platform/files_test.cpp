@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/home.h"
 #include "platform/lock.h"
+#include "support/fake_time.h"
 #include "support/test_support.h"
 
 namespace {
@@ -143,26 +143,26 @@ TEST(Files, ReplaceAsksAgainBeforeTheRename) {
 }
 
 // A bounded wait for a lock that another holder keeps ends with a time-out
-// error; one that is let go in time is taken.
+// error after that wait; one that is let go in time is taken. On the fake
+// clock: nothing is slept.
 TEST(FileLock, BoundedWaitEndsOrTakesTheLock) {
   TempDir tmp;
   const std::string path = tmp.Join("lock");
   auto held = platform::FileLock::Acquire(path);
   ASSERT_TRUE(held.ok()) << held.error().Message();
-  auto start = std::chrono::steady_clock::now();
-  auto busy = platform::FileLock::Acquire(path, std::chrono::milliseconds(300));
+  testsupport::FakeTime busyTime;
+  auto busy = platform::FileLock::Acquire(path, std::chrono::milliseconds(300), busyTime.Waiter());
   ASSERT_FALSE(busy.ok());
   EXPECT_TRUE(platform::IsTimedOut(busy.error())) << busy.error().Message();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(busyTime.Slept(), std::chrono::milliseconds(300));
 
-  std::thread release([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    held = platform::FileLock();
-  });
-  auto taken = platform::FileLock::Acquire(path, std::chrono::seconds(60));
-  release.join();
+  testsupport::FakeTime time;
+  time.At(std::chrono::milliseconds(100), [&] { held = platform::FileLock(); });
+  auto taken = platform::FileLock::Acquire(path, std::chrono::seconds(60), time.Waiter());
   ASSERT_TRUE(taken.ok()) << taken.error().Message();
   EXPECT_TRUE(taken.value().Held());
+  EXPECT_GE(time.Slept(), std::chrono::milliseconds(100));
+  EXPECT_LT(time.Slept(), std::chrono::milliseconds(200));
 }
 
 }  // namespace

@@ -168,7 +168,8 @@ TEST(PlatformWindowsTest, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
 }
 
 // Writers replace the file while a reader reads it over and over: every read
-// is one whole version, never a mixture or an empty file.
+// is one whole version, never a mixture or an empty file, and reads do
+// succeed (a reader that is always refused would see nothing torn either).
 TEST(PlatformWindowsTest, ReadersNeverSeeATornFile) {
   TempDir dir;
   std::string path = dir.Join("config.json");
@@ -185,18 +186,27 @@ TEST(PlatformWindowsTest, ReadersNeverSeeATornFile) {
       }
     });
   }
+  std::atomic<int> whole{0};
   std::thread reader([&] {
     while (!done) {
       base::Result<std::string> r = platform::ReadFile(path);
       // A read that meets the rename itself may be refused for a moment.
       if (!r.ok()) continue;
-      if (std::find(versions.begin(), versions.end(), r.value()) == versions.end()) ++failures;
+      if (std::find(versions.begin(), versions.end(), r.value()) == versions.end()) {
+        ++failures;
+      } else {
+        ++whole;
+      }
     }
   });
   for (auto& t : writers) t.join();
   done = true;
   reader.join();
   EXPECT_EQ(failures.load(), 0);
+  EXPECT_GT(whole.load(), 0) << "no read succeeded while the writers ran";
+  base::Result<std::string> last = platform::ReadFile(path);
+  ASSERT_TRUE(last.ok()) << last.error().Message();
+  EXPECT_NE(std::find(versions.begin(), versions.end(), last.value()), versions.end());
 }
 
 TEST(PlatformWindowsTest, TheLockIsHeldUntilReleased) {
@@ -204,16 +214,18 @@ TEST(PlatformWindowsTest, TheLockIsHeldUntilReleased) {
   std::string path = dir.Join("host.lock");
   base::Result<platform::FileLock> first = platform::FileLock::Acquire(path);
   ASSERT_TRUE(first.ok());
-  std::atomic<bool> got{false};
+  // Another try, finished before anything is released: no thread's timing
+  // can make a lock that does not exclude look as if it did.
+  base::Err refused;
   std::thread other([&] {
-    base::Result<platform::FileLock> second = platform::FileLock::Acquire(path);
-    got = second.ok();
+    base::Result<platform::FileLock> second = platform::FileLock::Acquire(path, std::chrono::milliseconds(1));
+    refused = second.ok() ? base::NewError("taken twice") : second.error();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(got.load());
-  first.value() = platform::FileLock();
   other.join();
-  EXPECT_TRUE(got.load());
+  EXPECT_TRUE(platform::IsTimedOut(refused)) << refused.Message();
+  first.value() = platform::FileLock();
+  base::Result<platform::FileLock> third = platform::FileLock::Acquire(path, std::chrono::milliseconds(1));
+  EXPECT_TRUE(third.ok()) << third.error().Message();
 }
 
 TEST(PlatformWindowsTest, AppendsAtTheEnd) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/lock.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -88,22 +87,19 @@ TEST(CoreConfigConcurrency, ConcurrentChangesOfOtherKeysSurviveTokenWrites) {
     pids.push_back(pid);
   }
 
-  // The other writer rewrites the file in place, as the host does. It takes
-  // the same lock, so that whether a change survives never depends on the
-  // timing of the test.
+  // The other writer rewrites the file in place, as the host does, and like
+  // the host it takes no lock of this program's: only the re-check right
+  // before each rename keeps its change.
   std::atomic<bool> writersDone = false;
   std::string lastRegion;
   std::thread other([&] {
     // It stops while the token writers still run, so that a writer that
     // wrote from what it read before the last change would revert it.
     for (int i = 0; i < 15 && !writersDone; ++i) {
-      auto held = platform::FileLock::Acquire(lockPath);
-      ASSERT_TRUE(held.ok()) << held.error().Message();
       json j = json::parse(testsupport::ReadFile(path));
       lastRegion = "region-" + std::to_string(i);
       j["Region"] = lastRegion;
       std::ofstream(path, std::ios::trunc) << j.dump(2);
-      held = platform::FileLock();
       // A host writes now and then, not without pause: a reader that finds
       // the file half-written reads again a moment later and must find it
       // whole.

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
 #include "base/json_text.h"
 #include "sdk/configuration/iam_token_info.h"
+#include "support/fake_time.h"
 #include "support/test_support.h"
 #include "unit/sdk/configuration/core_config_fixture.h"
 
@@ -241,10 +241,11 @@ TEST(CoreConfig, HostChangesMadeWhileTokensAreFetchedStay) {
   EXPECT_TRUE(rec.errors.empty());
 }
 
-// The host truncates its file and writes it again 200 ms later while new
+// The host truncates its file and writes it again 1.2 s later while new
 // tokens are on their way. The token service issues them once: their save
 // reads the file again until their deadline and keeps them; a save of
-// nothing so precious gives up after a short wait, as any read does.
+// nothing so precious gives up after a short wait, as any read does. On
+// the fake clock: the host's write lands when the reads have waited 1.2 s.
 TEST(CoreConfig, FreshTokensOutwaitAHostThatIsRewritingItsFile) {
   TempDir tmp;
   const std::string path = tmp.Join("home/config.json");
@@ -253,30 +254,28 @@ TEST(CoreConfig, FreshTokensOutwaitAHostThatIsRewritingItsFile) {
     SCOPED_TRACE(wait.count());
     WriteFile(path, kLoggedIn);
     Recorder rec;
-    auto store = storeAt(tmp, rec);
-    std::thread host;
+    testsupport::FakeTime time;
+    base::Waiter waiter = time.Waiter();
+    auto store = coreconfig::NewCoreConfigFromPath(path, tmp.Join("home/.cf/config.json"), rec.Handler(), {},
+                                                   persistor::kTornReadWait, waiter);
+    time.At(std::chrono::milliseconds(1200), [&] { std::ofstream(path, std::ios::trunc) << kLoggedIn; });
     auto stored =
         store->UpdateIAMTokens([&](const coreconfig::ReadWriter::Session&) -> std::optional<Issued> {
           std::ofstream(path, std::ios::trunc).flush();
-          host = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-            std::ofstream(path, std::ios::trunc) << kLoggedIn;
-          });
-          return Issued{"Bearer new", "new-refresh", std::chrono::steady_clock::now() + wait};
+          return Issued{"Bearer new", "new-refresh", waiter.Now() + wait};
         });
-    host.join();
-    json after = json::parse(ReadFile(path));
     if (wait.count() > 0) {
       ASSERT_TRUE(stored.ok()) << stored.error().Message();
       EXPECT_TRUE(rec.errors.empty());
       json want = json::parse(kLoggedIn);
       want["IAMToken"] = "Bearer new";
       want["IAMRefreshToken"] = "new-refresh";
-      EXPECT_EQ(after, want);
+      EXPECT_EQ(json::parse(ReadFile(path)), want);
     } else {
       ASSERT_EQ(rec.errors.size(), 1u);
       EXPECT_EQ(rec.errors[0], path + " is not a readable JSON object; it was left unchanged");
-      EXPECT_EQ(after, json::parse(kLoggedIn));
+      // Nothing was written: the file is as the host left it, mid-write.
+      EXPECT_EQ(ReadFile(path), "");
     }
   }
 }
@@ -288,22 +287,24 @@ TEST(CoreConfig, FreshTokensOutwaitAHostThatIsRewritingItsFile) {
 TEST(CoreConfig, AFileFoundEmptyAtStartIsReadAgainForAMoment) {
   TempDir tmp;
   const std::string path = tmp.Join("home/config.json");
+  auto storeOn = [&](Recorder& rec, testsupport::FakeTime& time) {
+    return coreconfig::NewCoreConfigFromPath(path, tmp.Join("home/.cf/config.json"), rec.Handler(), {},
+                                             persistor::kTornReadWait, time.Waiter());
+  };
   WriteFile(path, "");
   Recorder rec;
-  auto store = storeAt(tmp, rec);
-  std::thread host([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::ofstream(path, std::ios::trunc) << kLoggedIn;
-  });
+  testsupport::FakeTime time;
+  time.At(std::chrono::milliseconds(200), [&] { std::ofstream(path, std::ios::trunc) << kLoggedIn; });
+  auto store = storeOn(rec, time);
   EXPECT_EQ(store->IAMToken(), "Bearer old");
-  host.join();
+  EXPECT_GE(time.Slept(), std::chrono::milliseconds(200));
 
   const std::string cut = std::string(kLoggedIn).substr(0, 40);
   WriteFile(path, cut);
-  auto start = std::chrono::steady_clock::now();
-  auto again = storeAt(tmp, rec);
+  testsupport::FakeTime cutTime;
+  auto again = storeOn(rec, cutTime);
   EXPECT_EQ(again->IAMToken(), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(cutTime.Slept(), persistor::kTornReadWait);
   EXPECT_EQ(ReadFile(path), cut);
   EXPECT_TRUE(rec.errors.empty());
 }

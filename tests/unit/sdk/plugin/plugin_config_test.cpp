@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/json_text.h"
+#include "support/fake_time.h"
 #include "support/test_support.h"
 
 namespace {
@@ -197,6 +197,9 @@ TEST(PluginConfig, ContentThatIsNotAnObjectIsKeptAside) {
     TempDir tmp;
     std::string path = tmp.Join("config.json");
     WriteFile(path, content);
+    // Left so long ago that no writer is at work on it.
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     pluginConfig config(path, clock);
     EXPECT_EQ(config.GetString("k").value, "");
     EXPECT_FALSE(config.GetString("k").err);
@@ -345,31 +348,35 @@ TEST(PluginConfig, SavesApplyTheirChangeToTheFileAsItStands) {
 
 // A file that reads as empty or cut short while its writer rewrites it in
 // place is read again for a moment before it counts as broken: the host
-// took 200 ms for a rewrite. One that stays broken is kept aside after that
-// short wait.
+// took 200 ms for a rewrite. One that stays cut short is left to its writer
+// after that short wait; once nobody has changed it for a while, it is
+// kept aside.
 TEST(PluginConfig, ATornReadIsReadAgainBeforeTheFileCountsAsBroken) {
   TempDir tmp;
   const std::string path = tmp.Join("config.json");
   const std::string whole = R"({"api-cs-endpoint": "https://api.first.nimbra.example"})";
   for (const std::string& torn : {std::string(), whole.substr(0, 20)}) {
     WriteFile(path, torn);
-    pluginConfig config(path);
-    std::thread host([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      std::ofstream(path, std::ios::trunc) << whole;
-    });
+    // The host's write lands once the reads have waited 200 ms.
+    testsupport::FakeTime time;
+    time.At(std::chrono::milliseconds(200), [&] { std::ofstream(path, std::ios::trunc) << whole; });
+    pluginConfig config(path, nullptr, {}, persistor::kTornReadWait, time.Waiter());
     EXPECT_EQ(config.GetString("api-cs-endpoint").value, "https://api.first.nimbra.example");
-    host.join();
     EXPECT_EQ(ReadFile(path), whole);
     for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) {
       EXPECT_EQ(e.path().filename(), "config.json");
     }
   }
   WriteFile(path, "{\"cut");
-  auto start = std::chrono::steady_clock::now();
+  testsupport::FakeTime time;
+  pluginConfig inProgress(path, nullptr, {}, persistor::kTornReadWait, time.Waiter());
+  EXPECT_FALSE(inProgress.Exists("cut"));
+  EXPECT_EQ(time.Slept(), persistor::kTornReadWait);
+  EXPECT_EQ(ReadFile(path), "{\"cut");
+  std::filesystem::last_write_time(path,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   pluginConfig broken(path);
   EXPECT_FALSE(broken.Exists("cut"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(ReadFile(path), "{}");
 }
 
