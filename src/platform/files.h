@@ -103,6 +103,10 @@ base::Err CheckRegularFile(const std::string& path, size_t maxSize);
 // or a device such as /dev/null. Writing to one never waits for a reader.
 bool IsCharacterDevice(const std::string& path);
 
+// Whether the path names the null device (links followed): reads end at
+// once, writes go nowhere. Containers often mount it over files they empty.
+bool IsNullDevice(const std::string& path);
+
 // Checks that the path names a directory (links followed): IsNotExist when
 // nothing is there, else "not a directory".
 base::Err CheckDirectory(const std::string& path);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -548,6 +549,14 @@ base::Err CheckRegularFile(const std::string& path, size_t maxSize) {
 bool IsCharacterDevice(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+bool IsNullDevice(const std::string& path) {
+  // Linux numbers it 1:3; it may be named anything, or be missing from a
+  // bare root where a file is bound over with it.
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 &&
+         minor(st.st_rdev) == 3;
 }
 
 base::Err CheckDirectory(const std::string& path) {

@@ -206,6 +206,10 @@ bool IsCharacterDevice(const std::string& path) {
   return h.valid() && GetFileType(h.get()) == FILE_TYPE_CHAR;
 }
 
+bool IsNullDevice(const std::string& path) {
+  return path == "NUL" || path == "nul";
+}
+
 base::Err CheckDirectory(const std::string& path) {
   DWORD attrs = attributesOf(path);
   if (attrs == INVALID_FILE_ATTRIBUTES) return fileError("stat", path, GetLastError());

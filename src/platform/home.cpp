@@ -12,6 +12,10 @@ std::string WindowsHomeDir(const EnvLookup& env) {
   return home;
 }
 
+bool IsAbsoluteHome(std::string_view home) {
+  return !home.empty() && home.front() == '/';
+}
+
 std::string HomeFromPasswd(std::string_view passwd, unsigned long uid) {
   const std::string want = std::to_string(uid);
   while (!passwd.empty()) {

@@ -13,12 +13,13 @@ std::string UserDatabaseHomeDir() {
   constexpr size_t kMaxPasswdBytes = size_t{16} << 20;
   base::Result<std::string> passwd = ReadFile("/etc/passwd", kMaxPasswdBytes);
   if (!passwd.ok()) return std::string();
-  return HomeFromPasswd(passwd.value(), static_cast<unsigned long>(::geteuid()));
+  std::string home = HomeFromPasswd(passwd.value(), static_cast<unsigned long>(::geteuid()));
+  return IsAbsoluteHome(home) ? home : std::string();
 }
 
 std::string UserHomeDir(const EnvLookup& env) {
   std::string home = env("HOME").value_or("");
-  return home.empty() ? UserDatabaseHomeDir() : home;
+  return IsAbsoluteHome(home) ? home : UserDatabaseHomeDir();
 }
 
 }  // namespace platform

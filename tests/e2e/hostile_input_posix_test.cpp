@@ -7,6 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -62,26 +65,55 @@ TEST(HostileInput, UnwritableOutputFailsTheStartProtocol) {
   }
 }
 
-// Without HOME (cron, env -i) the user database names the home directory;
-// nothing is ever made in the current directory. The check runs as an
-// ordinary user whose database home does not exist.
+// Without HOME (cron, env -i), or with a relative one, the user database
+// names the home directory; nothing is ever made in the current directory.
+// The check runs as an ordinary user whose database home does not exist.
 TEST(HostileInput, NoHomeNeverUsesTheCurrentDirectory) {
   if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
-  TempDir tmp;
-  ::chmod(tmp.Path().c_str(), 0777);
-  RunOptions opts;
-  opts.env["HOME"] = std::nullopt;
-  opts.env["NIMBRACLOUD_CLI"] = "nimbracloud";
-  auto r = testsupport::RunProcess(
-      "/bin/sh",
-      {"-c",
-       "cd \"$1\" && exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" SendMetadata",
-       testsupport::PluginExecutable(), tmp.Path()},
-      opts);
-  EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_EQ(r.err.rfind("configuration error: mkdir /nonexistent", 0), 0u) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(tmp.Join(".velmora")));
-  EXPECT_FALSE(std::filesystem::exists(tmp.Join(".nimbracloud")));
+  for (const std::optional<std::string>& home :
+       {std::optional<std::string>(), std::optional<std::string>("rel/dir"), std::optional<std::string>(".")}) {
+    SCOPED_TRACE(home.value_or("unset"));
+    TempDir tmp;
+    ::chmod(tmp.Path().c_str(), 0777);
+    RunOptions opts;
+    opts.env["HOME"] = home;
+    opts.env["NIMBRACLOUD_CLI"] = "nimbracloud";
+    auto r = testsupport::RunProcess(
+        "/bin/sh",
+        {"-c",
+         "cd \"$1\" && exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" SendMetadata",
+         testsupport::PluginExecutable(), tmp.Path()},
+        opts);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.err.rfind("configuration error: mkdir /nonexistent", 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(tmp.Join(".velmora")));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Join(".nimbracloud")));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Join("rel")));
+  }
+}
+
+// A key flag given as "-" with standard input closed (a service started
+// with no descriptor 0) is the usage error of an empty standard input:
+// it names the flag and where the key was to come from.
+TEST(HostileInput, AKeyFromAClosedStandardInputNamesTheFlag) {
+  const std::pair<const char*, const char*> halves[] = {{"logging", "--logdna-ingestion-key"},
+                                                        {"monitoring", "--sysdig-access-key"}};
+  for (const auto& [service, flag] : halves) {
+    SCOPED_TRACE(service);
+    TempDir cfg;
+    testsupport::WriteFile(cfg.Join("config.json"), "{}");
+    RunOptions opts = hostEnv(cfg.Path());
+    opts.env["CKX_API_CS_ENDPOINT"] = "http://127.0.0.1:9";
+    opts.env["CKX_PLUGIN_REPO_URL"] = "http://127.0.0.1:9/vq/list/scrutor-service";
+    opts.closedStdin = true;
+    auto r = testsupport::RunProcess(testsupport::PluginExecutable(),
+                                     {service, "config", "create", "--cluster", "c", "--instance", "i", flag, "-"},
+                                     opts);
+    EXPECT_EQ(r.status, 2);
+    const std::string want = "FAILED\nIncorrect usage. The '" + std::string(flag) +
+                             " -' flag needs the key as one line of at most 65536 bytes on standard input.\n\n";
+    EXPECT_EQ(r.err, want);
+  }
 }
 
 // A file that a library opens and reads on its own, named by a setting or
@@ -115,9 +147,6 @@ TEST(HostileInput, PipesAndHugeFilesGivenToTheTLSLibraryAreRefused) {
       {{{"SSL_CERT_DIR", fifo}},
        "",
        "the CA certificate directory '" + fifo + "' (SSL_CERT_DIR) is not a directory"},
-      {{{"OPENSSL_CONF", fifo}},
-       "",
-       "the TLS configuration file '" + fifo + "' (OPENSSL_CONF) is not a regular file"},
       {{{"SSLKEYLOGFILE", fifo}},
        "",
        "the TLS key log file '" + fifo + "' (SSLKEYLOGFILE) is not a regular file"},
@@ -140,6 +169,45 @@ TEST(HostileInput, PipesAndHugeFilesGivenToTheTLSLibraryAreRefused) {
     EXPECT_EQ(r.status, 1);
     const std::string prefix = "FAILED\nRequest failed to complete:\n" + c.message + "\n\nIncident ID: ";
     EXPECT_EQ(r.err.substr(0, prefix.size()), prefix) << r.err;
+  }
+}
+
+// OPENSSL_CONF matters only to a build whose libcurl has OpenSSL read it
+// (the system's): there a pipe, a directory or a huge file is refused
+// naming it; the static executable never opens it, so the request goes on
+// (and fails only because nothing listens at the address).
+TEST(HostileInput, TheTLSConfigurationFileIsCheckedOnlyWhereItIsRead) {
+  TempDir tmp;
+  const std::string fifo = tmp.Join("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = tmp.Join("huge.cnf");
+  testsupport::WriteFile(huge, "");
+  ASSERT_EQ(::truncate(huge.c_str(), off_t{64} << 20), 0);  // sparse
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "is not a regular file"},
+      {tmp.Path(), "is not a regular file"},
+      {huge, "is larger than 1 MiB"},
+  };
+  for (const auto& [path, problem] : cases) {
+    SCOPED_TRACE(path);
+    TempDir cfg;
+    testsupport::WriteFile(cfg.Join("config.json"), "{}");
+    RunOptions opts = hostEnv(cfg.Path());
+    opts.env["CKX_API_CS_ENDPOINT"] = "https://127.0.0.1:9";
+    opts.env["CKX_PLUGIN_REPO_URL"] = "http://127.0.0.1:9/vq/list/scrutor-service";
+    opts.env["OPENSSL_CONF"] = path;
+    opts.killAfter = std::chrono::seconds(30);
+    auto r = testsupport::RunProcess(testsupport::PluginExecutable(),
+                                     {"logging", "config", "list", "--cluster", "c"}, opts);
+    EXPECT_EQ(r.status, 1);
+    const std::string refused = "FAILED\nRequest failed to complete:\nthe TLS configuration file '" + path +
+                                "' (OPENSSL_CONF) " + problem + "\n\nIncident ID: ";
+    if (SV_EXECUTABLE_READS_TLS_CONFIG) {
+      EXPECT_EQ(r.err.substr(0, refused.size()), refused) << r.err;
+    } else {
+      EXPECT_EQ(r.err.find("OPENSSL_CONF"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.rfind("FAILED\nRequest failed to complete:\n", 0), 0u) << r.err;
+    }
   }
 }
 

@@ -23,6 +23,9 @@ struct RunOptions {
   // plus these, so the developer's own settings never leak in.
   std::map<std::string, std::optional<std::string>> env;
   std::string stdinText;
+  // POSIX: the child starts with its standard input closed (no descriptor
+  // 0 at all) instead of a pipe.
+  bool closedStdin = false;
   bool inheritEnv = false;
   // When not zero, a child still running after this long is killed (its
   // status then tells SIGKILL), so that a test of a hang cannot hang.

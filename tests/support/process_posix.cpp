@@ -72,7 +72,11 @@ ProcessResult RunChildProcess(const std::string& exe, const std::vector<std::str
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    dup2(inPipe[0], 0);
+    if (opts.closedStdin) {
+      close(0);
+    } else {
+      dup2(inPipe[0], 0);
+    }
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     execve(exe.c_str(), argv.data(), envp.data());

@@ -20,8 +20,9 @@ namespace {
 
 // One line without its line feed, read up to one byte past kMaxKeyLength
 // (room for a carriage return); a longer line reads as empty, like a console
-// read that fails.
-base::Result<std::string> readKeyLine(terminal::Input& in) {
+// read that fails, and so does an input that cannot be read at all (closed
+// standard input): the caller names the flag and standard input.
+std::string readKeyLine(terminal::Input& in) {
   if (in.IsConsole()) {
     auto line = in.ReadHiddenLine();
     if (!line.ok() || line.value().size() > kMaxKeyLength + 1) return std::string();
@@ -30,7 +31,7 @@ base::Result<std::string> readKeyLine(terminal::Input& in) {
   std::string line;
   for (;;) {
     auto got = in.ReadByte();
-    if (!got.ok()) return got.error();
+    if (!got.ok()) return std::string();
     if (!got.value() || *got.value() == '\n') return line;
     if (line.size() > kMaxKeyLength) return std::string();
     line += *got.value();
@@ -101,9 +102,7 @@ base::Result<std::string> ReadKey(const cli::Context& ctx, const Deps& deps, Ser
   const std::string flag = KeyFlag(service)->GetName();
   std::string value = ctx.String(flag);
   if (value != "-") return value;
-  auto line = readKeyLine(deps.ui->Reader());
-  if (!line.ok()) return line.error();
-  std::string key = line.value();
+  std::string key = readKeyLine(deps.ui->Reader());
   if (!key.empty() && key.back() == '\r') key.pop_back();
   if (key.empty() || key.size() > kMaxKeyLength) {
     return cliutils::IncorrectUsageError(

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #define CURL_DISABLE_DEPRECATION 1
 #include <curl/curl.h>
@@ -12,6 +14,8 @@
 #include "base/strings.h"
 #include "base/url.h"
 #include "platform/env.h"
+#include "platform/resolver_files.h"
+#include "sdk/rest/resolver_files.h"
 #include "sdk/rest/shown_url.h"
 #include "sdk/rest/trust_store.h"
 
@@ -132,6 +136,38 @@ TransportError::Stage failureStage(CURLcode rc, bool connected) {
   }
 }
 
+// libcurl's own texts may quote a proxy setting, user information
+// included ("Unsupported proxy scheme for '...'").
+std::string hideProxyPasswords(std::string text) {
+  for (const char* name : kProxyVariables) {
+    std::string proxy = platform::Getenv(name);
+    if (!proxy.empty()) text = HideProxyPassword(std::move(text), proxy);
+  }
+  return text;
+}
+
+// The proxy setting libcurl takes for a URL of this scheme: scheme_proxy
+// (upper case too, except for http), then all_proxy and ALL_PROXY.
+std::string environmentProxy(const std::string& scheme) {
+  std::string lower = strs::ToLower(scheme) + "_proxy";
+  std::string proxy = platform::Getenv(lower);
+  if (proxy.empty() && lower != "http_proxy") proxy = platform::Getenv(strs::ToUpper(lower));
+  if (proxy.empty()) proxy = platform::Getenv("all_proxy");
+  if (proxy.empty()) proxy = platform::Getenv("ALL_PROXY");
+  return proxy;
+}
+
+// The failure of a tunnel the proxy would not open: it names the proxy, as
+// the server was never reached.
+std::string tunnelRefusedText(const std::string& effectiveURL, long status) {
+  base::Result<url::URL> u = url::Parse(effectiveURL);
+  std::string proxy = u.ok() ? environmentProxy(u.value().Scheme) : std::string();
+  std::string what = proxy.empty() ? std::string("the proxy") : "the proxy " + DisplayProxy(proxy);
+  std::string reason = status == 407 ? " (Proxy Authentication Required)" : "";
+  std::string target = u.ok() ? " to " + u.value().Host : "";
+  return fmt::format("{} refused the tunnel{}: status {}{}", what, target, status, reason);
+}
+
 const TrustPlaces& systemPlaces() {
   static const TrustPlaces places = platform::SystemCertPlaces();
   return places;
@@ -154,7 +190,10 @@ class curlTransport : public Transport {
       return base::NewError(NoTrustStoreText(places));
     }
     // Read when the library starts, outside any time-out.
-    if (base::Err err = CheckTLSLibraryFiles(platform::LookupEnv)) return err;
+    if (base::Err err = CheckTLSLibraryFiles(platform::LookupEnv, TLSLibraryReadsConfig())) return err;
+    // Read by the resolver outside any time-out too.
+    static const std::vector<std::string> resolverFiles = platform::ResolverFiles();
+    if (base::Err err = CheckResolverFiles(resolverFiles, platform::LookupEnv)) return err;
 
     if (base::Err err = initCurl()) return err;
     return perform(request, options, trust.value());
@@ -260,12 +299,18 @@ class curlTransport : public Transport {
     // Whether the TCP connection to the server (or proxy) was made.
     double connectedAfter = 0;
     curl_easy_getinfo(h, CURLINFO_CONNECT_TIME, &connectedAfter);
+    // The proxy's answer to a tunnel request (CONNECT), 0 when none was made.
+    long tunnelStatus = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
+    const char* effective = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+    std::string effectiveURL = effective ? effective : request.URL;
     curl_easy_cleanup(h);
     curl_slist_free_all(headers);
 
     // libcurl's own texts may quote the URL, user information included.
-    std::string why =
-        HideURLPassword(errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc)), request.URL);
+    std::string why = hideProxyPasswords(
+        HideURLPassword(errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc)), request.URL));
     if (t.malformed) return base::NewError("malformed reply head from server");
     // libcurl gives up on a single header line over its own limit (100 KiB)
     // with an out-of-memory code; nothing else runs out before the head.
@@ -279,6 +324,9 @@ class curlTransport : public Transport {
       using Stage = TransportError::Stage;
       if (rc == CURLE_OK) return base::Make<TransportError>(Stage::Exchange, "no reply head from server");
       if (rc == CURLE_WEIRD_SERVER_REPLY) return base::NewError("malformed reply head from server: " + why);
+      if (tunnelStatus >= 300) {
+        return base::Make<TransportError>(Stage::Connect, tunnelRefusedText(effectiveURL, tunnelStatus));
+      }
       return base::Make<TransportError>(failureStage(rc, connectedAfter > 0), why);
     }
     t.resp.StatusCode = code > 0 ? static_cast<int>(code) : t.resp.StatusCode;

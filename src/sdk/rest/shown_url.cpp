@@ -10,6 +10,12 @@ namespace {
 
 constexpr size_t kShortestMaskedAlone = 4;
 
+// A proxy setting without a scheme, read as the HTTP library reads it.
+std::string withScheme(std::string_view proxy) {
+  if (proxy.find("://") != std::string_view::npos) return std::string(proxy);
+  return "http://" + std::string(proxy);
+}
+
 }  // namespace
 
 std::string DisplayURL(std::string_view url) {
@@ -24,6 +30,21 @@ std::string HideURLPassword(std::string text, std::string_view url) {
   std::string decoded = url::PercentDecode(password);
   if (decoded.size() >= kShortestMaskedAlone) text = strs::ReplaceAll(text, decoded, trace::MaskText);
   return text;
+}
+
+std::string DisplayProxy(std::string_view proxy) {
+  if (proxy.find("://") != std::string_view::npos) return DisplayURL(proxy);
+  std::string shown = DisplayURL(withScheme(proxy));
+  return shown.substr(shown.find("://") + 3);
+}
+
+std::string HideProxyPassword(std::string text, std::string_view proxy) {
+  if (proxy.find("://") != std::string_view::npos) return HideURLPassword(std::move(text), proxy);
+  std::string full = withScheme(proxy);
+  if (url::Password(full).empty()) return text;
+  // The setting as written, then its password wherever else it shows.
+  text = strs::ReplaceAll(text, proxy, DisplayProxy(proxy));
+  return HideURLPassword(std::move(text), full);
 }
 
 }  // namespace rest

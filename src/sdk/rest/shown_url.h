@@ -18,4 +18,17 @@ std::string DisplayURL(std::string_view url);
 // only inside the URL: masking it everywhere would garble the text around it.
 std::string HideURLPassword(std::string text, std::string_view url);
 
+// The proxy settings of the environment libcurl reads (http_proxy,
+// https_proxy, all_proxy and their upper-case forms).
+inline constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
+                                                  "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
+
+// A proxy setting as it may be shown: like DisplayURL, also when it names
+// no scheme ("user:secret@host:3128"), which the HTTP library reads as
+// http://.
+std::string DisplayProxy(std::string_view proxy);
+
+// HideURLPassword for a proxy setting, which may name no scheme.
+std::string HideProxyPassword(std::string text, std::string_view proxy);
+
 }  // namespace rest

@@ -16,6 +16,13 @@ base::Result<url::URL> CheckRequest(const HTTPRequest& request) {
     return base::NewError(fmt::format("unsupported protocol scheme \"{}\"", u.Scheme));
   }
   if (u.Host.empty()) return base::NewError("no host in request URL");
+  // An internationalised name would go out as raw bytes (to the resolver,
+  // in Host:) or be converted only where the HTTP library can and the
+  // locale lets it: refused alike everywhere, the ASCII form named.
+  if (std::any_of(u.Host.begin(), u.Host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return base::NewError(
+        fmt::format("the host name \"{}\" is not ASCII: give its ASCII form (xn--...)", u.Hostname()));
+  }
   for (const auto& [name, values] : request.header) {
     for (unsigned char c : name) {
       if (!IsTokenChar(c)) return base::NewError(fmt::format("invalid header field name \"{}\"", name));

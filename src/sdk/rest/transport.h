@@ -76,8 +76,9 @@ struct Response {
 };
 
 // What every transport refuses before it sends anything: a URL that does not
-// parse, a scheme other than http and https, no host, a header name or value
-// that may not be sent. Returns the parsed URL.
+// parse, a scheme other than http and https, no host or one that is not
+// ASCII, a header name or value that may not be sent. Returns the parsed
+// URL.
 base::Result<url::URL> CheckRequest(const HTTPRequest& request);
 
 // What a reply's Content-Length value means for the body buffer: the length

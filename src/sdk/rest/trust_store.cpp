@@ -1,10 +1,12 @@
 #include "sdk/rest/trust_store.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -42,31 +44,66 @@ base::Err checkFile(const std::string& path, const std::string& what, const std:
   return base::NewError(fmt::format("the {} '{}' ({}) {}", what, path, source, problem(err, limit)));
 }
 
-// Whether a directory holds a name the TLS library looks a certificate up
-// by ("5ad8a5d6.0"). Distributions that keep only a bundle leave other
-// files there, which a lookup by hash would never find. Reads a bounded
-// number of entries: a hashed directory has its links among the first few
-// hundred.
-bool isHashedDirectory(const std::string& dir) {
+// Whether a name is one the TLS library looks a certificate up by
+// ("5ad8a5d6.0": eight hex digits, a dot, a number).
+bool isHashName(const std::string& name) {
+  size_t dot = name.find('.');
+  if (dot != 8 || dot + 1 >= name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (i < 8 && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    if (i > 8 && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+// Whether a directory holds a hash name that leads to a certificate file.
+// Distributions that keep only a bundle leave other files there, which a
+// lookup by hash would never find, and a directory copied without the files
+// its links point to holds only dangling names. A hash name that leads to
+// something the TLS library would hang on when it looks a certificate up (a
+// pipe, a device) is an error naming it; what is wrong is said as "holds
+// '<name>', which ...", after the caller's words for the directory. Reads a
+// bounded number of entries: a certificate directory holds a few hundred.
+base::Result<bool> holdsHashedCertificates(const std::string& dir, const std::string& shownAs) {
   constexpr int kMaxEntries = 20000;
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec), end;
+  bool found = false;
   for (int n = 0; !ec && it != end && n < kMaxEntries; it.increment(ec), ++n) {
     std::string name = it->path().filename().string();
-    size_t dot = name.find('.');
-    if (dot != 8 || dot + 1 >= name.size()) continue;
-    bool hashed = true;
-    for (size_t i = 0; i < name.size() && hashed; ++i) {
-      char c = name[i];
-      if (i < 8) {
-        hashed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-      } else if (i > 8) {
-        hashed = c >= '0' && c <= '9';
-      }
+    if (!isHashName(name)) continue;
+    // Links followed, nothing opened.
+    std::error_code statError;
+    std::filesystem::file_status st = std::filesystem::status(it->path(), statError);
+    switch (st.type()) {
+      case std::filesystem::file_type::regular:
+        found = true;
+        break;
+      case std::filesystem::file_type::not_found:
+      case std::filesystem::file_type::directory:
+      case std::filesystem::file_type::none:
+        // Dangling, or nothing the library could read: it passes over it.
+        break;
+      default:
+        return base::NewError(fmt::format("{} holds '{}', which is not a regular file", shownAs, name));
     }
-    if (hashed) return true;
   }
-  return false;
+  return found;
+}
+
+// The directories of an SSL_CERT_DIR value: one, or a list separated by
+// ":" as the TLS library reads it.
+std::vector<std::string> certDirList(const std::string& value) {
+  std::vector<std::string> dirs;
+  size_t start = 0;
+  for (;;) {
+    size_t colon = value.find(':', start);
+    std::string dir = value.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!dir.empty()) dirs.push_back(std::move(dir));
+    if (colon == std::string::npos) return dirs;
+    start = colon + 1;
+  }
 }
 
 }  // namespace
@@ -92,7 +129,10 @@ base::Err CheckCABundle(const std::string& path, const std::string& source) {
     return base::NewError(fmt::format("the CA certificate file '{}' ({}) {}", path, source,
                                       problem(text.error(), kMaxCABundleBytes)));
   }
-  if (text.value().find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+  // OpenSSL's trusted form ("BEGIN TRUSTED CERTIFICATE", a bundle such as
+  // Fedora's ca-bundle.trust.crt) is read as well.
+  if (text.value().find("-----BEGIN CERTIFICATE-----") == std::string::npos &&
+      text.value().find("-----BEGIN TRUSTED CERTIFICATE-----") == std::string::npos) {
     return base::NewError(fmt::format(
         "the CA certificate file '{}' ({}) holds no PEM certificate (-----BEGIN CERTIFICATE-----)", path,
         source));
@@ -112,16 +152,27 @@ base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const Env
     if (base::Err err = CheckCABundle(file, "SSL_CERT_FILE")) return err;
     return TrustStore{Kind::File, file};
   }
-  std::string dir = env("SSL_CERT_DIR").value_or("");
-  if (!dir.empty()) {
-    if (base::Err err = platform::CheckDirectory(dir)) {
-      return base::NewError(
-          fmt::format("the CA certificate directory '{}' (SSL_CERT_DIR) {}", dir, problem(err, 0)));
+  std::string dirs = env("SSL_CERT_DIR").value_or("");
+  if (!dirs.empty()) {
+    // Every directory of the list must be one; the TLS library searches
+    // them in turn.
+    std::vector<std::string> list = certDirList(dirs);
+    if (list.empty()) list.push_back(dirs);
+    for (const std::string& dir : list) {
+      std::string shownAs = fmt::format("the CA certificate directory '{}' (SSL_CERT_DIR)", dir);
+      if (base::Err err = platform::CheckDirectory(dir)) {
+        return base::NewError(fmt::format("{} {}", shownAs, problem(err, 0)));
+      }
+      if (base::Result<bool> held = holdsHashedCertificates(dir, shownAs); !held.ok()) return held.error();
     }
-    return TrustStore{Kind::Directory, dir};
+    return TrustStore{Kind::Directory, dirs};
   }
   for (const std::string& d : system.Directories) {
-    if (!platform::CheckDirectory(d) && isHashedDirectory(d)) return TrustStore{Kind::Directory, d};
+    if (platform::CheckDirectory(d)) continue;
+    base::Result<bool> held =
+        holdsHashedCertificates(d, fmt::format("the system's CA certificate directory '{}'", d));
+    if (!held.ok()) return held.error();
+    if (held.value()) return TrustStore{Kind::Directory, d};
   }
   for (const std::string& f : system.Files) {
     base::Err err = platform::CheckRegularFile(f, kMaxCABundleBytes);
@@ -133,8 +184,22 @@ base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const Env
   return TrustStore{};
 }
 
-base::Err CheckTLSLibraryFiles(const EnvLookup& env) {
-  std::string config = env("OPENSSL_CONF").value_or("");
+namespace {
+
+std::atomic<bool> tlsLibraryReadsConfig{true};
+
+}  // namespace
+
+void SetTLSLibraryReadsConfig(bool reads) {
+  tlsLibraryReadsConfig.store(reads);
+}
+
+bool TLSLibraryReadsConfig() {
+  return tlsLibraryReadsConfig.load();
+}
+
+base::Err CheckTLSLibraryFiles(const EnvLookup& env, bool readsConfig) {
+  std::string config = readsConfig ? env("OPENSSL_CONF").value_or("") : std::string();
   if (!config.empty() && platform::PathExists(config)) {
     if (base::Err err = checkFile(config, "TLS configuration file", "OPENSSL_CONF", kMaxLibraryConfigBytes)) {
       return err;

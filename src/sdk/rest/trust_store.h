@@ -25,8 +25,9 @@ struct TrustStore {
 };
 
 // Where the system keeps its trusted certificates, in the order they are
-// tried: every directory first (one counts only when it holds hashed
-// names, as the TLS library looks certificates up by hash), then the files.
+// tried: every directory first (one counts only when a hashed name in it
+// leads to a certificate file, as the TLS library looks certificates up by
+// hash), then the files.
 using TrustPlaces = platform::CertPlaces;
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
@@ -43,13 +44,15 @@ inline constexpr size_t kMaxCABundleBytes = size_t{8} << 20;
 // "setting ca-bundle", "SSL_CERT_FILE").
 base::Err CheckCABundle(const std::string& path, const std::string& source);
 
-// caBundle is the ca-bundle setting (empty when unset). A named file or
-// directory that does not exist is an error, never a fallback; so is a file
-// that is no regular file (a pipe would hold the TLS library forever) or
-// one larger than kMaxCABundleBytes or holding no PEM certificate
-// (CheckCABundle), and a directory that is none. A system place that is
-// missing is passed over; one that exists but would hold the TLS library the
-// same way is an error that names it.
+// caBundle is the ca-bundle setting (empty when unset). SSL_CERT_DIR may
+// list directories separated by ":", as the TLS library reads it. A named
+// file or directory that does not exist is an error, never a fallback; so
+// is a file that is no regular file (a pipe would hold the TLS library
+// forever) or one larger than kMaxCABundleBytes or holding no PEM
+// certificate (CheckCABundle), and a directory that is none. A system place
+// that is missing is passed over; one that exists but would hold the TLS
+// library the same way (a bundle that is a pipe, a hashed name in a
+// directory that leads to one) is an error that names it.
 base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const EnvLookup& env,
                                           const TrustPlaces& system);
 
@@ -58,10 +61,18 @@ base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const Env
 std::string NoTrustStoreText(const TrustPlaces& system);
 
 // The files the TLS library opens on its own when it starts, named by the
-// environment: OPENSSL_CONF (its configuration, read whole) and
-// SSLKEYLOGFILE (a key log it appends to). Either may be missing; one that
-// exists must be a regular file (the key log also a terminal or a device
-// such as /dev/null), since opening a pipe would hold the run forever.
-base::Err CheckTLSLibraryFiles(const EnvLookup& env);
+// environment: OPENSSL_CONF (its configuration, read whole, checked only
+// when readsConfig says the library reads it) and SSLKEYLOGFILE (a key log
+// it appends to). Either may be missing; one that exists must be a regular
+// file (the key log also a terminal or a device such as /dev/null), since
+// opening a pipe would hold the run forever.
+base::Err CheckTLSLibraryFiles(const EnvLookup& env, bool readsConfig);
+
+// Whether the linked HTTP library has the TLS library read its
+// configuration file when it starts: the system's libcurl does; the static
+// executable's is built not to, and its entry says so before any request.
+// The transport checks OPENSSL_CONF only when it is read.
+void SetTLSLibraryReadsConfig(bool reads);
+bool TLSLibraryReadsConfig();
 
 }  // namespace rest

@@ -167,9 +167,10 @@ TEST(Home, PosixUsesHOMEThenTheUserDatabase) {
   }
   struct passwd* pw = ::getpwuid(::geteuid());
   ASSERT_NE(pw, nullptr);
-  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+  // A relative HOME counts as none: files would go below the current directory.
+  for (const char* value : {static_cast<const char*>(nullptr), "", "rel/dir", ".", "~"}) {
     testsupport::ScopedEnv home("HOME", value);
-    EXPECT_EQ(platform::UserHomeDir(), pw->pw_dir) << (value ? "empty" : "unset");
+    EXPECT_EQ(platform::UserHomeDir(), pw->pw_dir) << (value ? value : "unset");
   }
 }
 

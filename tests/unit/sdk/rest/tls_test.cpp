@@ -97,6 +97,28 @@ TEST_F(HTTPS, AcceptedWithAHashedSSLCertDir) {
   EXPECT_FALSE(err) << err.Message();
 }
 
+// The forms the TLS library reads that a user may name: a list of hashed
+// directories in SSL_CERT_DIR, and a bundle of OpenSSL's trusted form.
+TEST_F(HTTPS, AcceptedWithADirectoryListOrATrustedCertificateBundle) {
+  TempDir tmp;
+  {
+    const std::string list = tmp.Path() + ":" + ca_->hashedDir;
+    ScopedEnv dir("SSL_CERT_DIR", list.c_str());
+    base::Err err = get();
+    EXPECT_FALSE(err) << err.Message();
+  }
+  std::string pem = testsupport::ReadFile(ca_->caFile);
+  for (const char* edge : {"-----BEGIN ", "-----END "}) {
+    size_t at = pem.find(std::string(edge) + "CERTIFICATE-----");
+    ASSERT_NE(at, std::string::npos);
+    pem.insert(at + std::string(edge).size(), "TRUSTED ");
+  }
+  testsupport::WriteFile(tmp.Join("ca.trust.crt"), pem);
+  ScopedEnv file("SSL_CERT_FILE", tmp.Join("ca.trust.crt").c_str());
+  base::Err err = get();
+  EXPECT_FALSE(err) << err.Message();
+}
+
 TEST_F(HTTPS, ADirectoryWithoutTheCAIsRefused) {
   TempDir empty;
   ScopedEnv dir("SSL_CERT_DIR", empty.Path().c_str());
@@ -154,6 +176,13 @@ TEST(TrustStore, OrderOfChoice) {
   testsupport::WriteFile(tmp.Join("plain/ca-bundle.crt"), "x");
   testsupport::WriteFile(tmp.Join("plain/5ad8a5d6.pem"), "x");
   testsupport::WriteFile(tmp.Join("plain/5ad8a5dx.0"), "x");
+  // Debian's layout copied without the files its links lead to.
+  std::filesystem::create_directory(tmp.Join("dangling"));
+  std::filesystem::create_symlink(tmp.Join("absent/ca.pem"), tmp.Join("dangling/5ad8a5d6.0"));
+  std::filesystem::create_directory(tmp.Join("dangling/5ad8a5d7.0"));
+  testsupport::WriteFile(tmp.Join("dangling/ca-certificates.crt"), "x");
+  testsupport::WriteFile(tmp.Join("trusted.crt"),
+                         "-----BEGIN TRUSTED CERTIFICATE-----\nMIIB\n-----END TRUSTED CERTIFICATE-----\n");
   using Kind = rest::TrustStore::Kind;
   struct Case {
     const char* bundle;
@@ -172,6 +201,10 @@ TEST(TrustStore, OrderOfChoice) {
       {"", "", "", {"plain"}, {"sys1.pem"}, Kind::File, "sys1.pem"},
       {"", "", "", {"plain"}, {"absent.pem", "sys2.pem", "sys1.pem"}, Kind::File, "sys2.pem"},
       {"", "", "", {"absent"}, {"absent.pem"}, Kind::None, ""},
+      {"", "", "", {"dangling", "plain"}, {"dangling/ca-certificates.crt"}, Kind::File,
+       "dangling/ca-certificates.crt"},
+      {"trusted.crt", "", "", {}, {}, Kind::File, "trusted.crt"},
+      {"", "trusted.crt", "", {}, {}, Kind::File, "trusted.crt"},
       {"", "", "", {}, {}, Kind::None, ""},
   };
   auto in = [&](const std::string& name) { return name.empty() ? std::string() : tmp.Join(name); };
@@ -193,6 +226,58 @@ TEST(TrustStore, OrderOfChoice) {
   }
   rest::EnvLookup none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
   EXPECT_FALSE(rest::ChooseTrustStore(tmp.Join("dir"), none, {}).ok()) << "a directory is not a bundle file";
+
+  // SSL_CERT_DIR may list directories, each of which must be one.
+  const std::string list = tmp.Join("dir") + ":" + tmp.Join("hashed");
+  rest::EnvLookup listed = [&](const std::string& name) -> std::optional<std::string> {
+    if (name == "SSL_CERT_DIR") return list;
+    return std::nullopt;
+  };
+  base::Result<rest::TrustStore> got = rest::ChooseTrustStore("", listed, {});
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_EQ(got.value().kind, Kind::Directory);
+  EXPECT_EQ(got.value().path, list);
+  const std::string badList = tmp.Join("hashed") + ":" + tmp.Join("absent");
+  listed = [&](const std::string& name) -> std::optional<std::string> {
+    if (name == "SSL_CERT_DIR") return badList;
+    return std::nullopt;
+  };
+  got = rest::ChooseTrustStore("", listed, {});
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().Message(),
+            "the CA certificate directory '" + tmp.Join("absent") + "' (SSL_CERT_DIR) does not exist");
+}
+
+// A hashed name the TLS library would open when it looks a certificate up,
+// leading to a pipe or an endless device, would hold the request for ever:
+// the directory is refused naming it, never read.
+TEST(TrustStore, AHashNameThatWouldHoldTheLibraryIsRefused) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp.Join("fifo"));
+  ASSERT_EQ(::mkfifo(tmp.Join("fifo/5ad8a5d6.0").c_str(), 0600), 0);
+  std::filesystem::create_directories(tmp.Join("zero"));
+  testsupport::WriteFile(tmp.Join("zero/ca.pem"), "x");
+  std::filesystem::create_symlink("ca.pem", tmp.Join("zero/5ad8a5d6.0"));
+  std::filesystem::create_symlink("/dev/zero", tmp.Join("zero/5ad8a5d6.1"));
+  testsupport::WriteFile(tmp.Join("bundle.pem"), "x");
+  rest::EnvLookup none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+  for (const auto& [dir, name] : {std::pair<std::string, std::string>{"fifo", "5ad8a5d6.0"}, {"zero", "5ad8a5d6.1"}}) {
+    SCOPED_TRACE(dir);
+    base::Result<rest::TrustStore> got =
+        rest::ChooseTrustStore("", none, rest::TrustPlaces{{tmp.Join(dir)}, {tmp.Join("bundle.pem")}});
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().Message(), "the system's CA certificate directory '" + tmp.Join(dir) + "' holds '" +
+                                         name + "', which is not a regular file");
+    const std::string named = tmp.Join(dir);
+    rest::EnvLookup env = [&](const std::string& var) -> std::optional<std::string> {
+      if (var == "SSL_CERT_DIR") return named;
+      return std::nullopt;
+    };
+    got = rest::ChooseTrustStore("", env, {});
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().Message(), "the CA certificate directory '" + named + "' (SSL_CERT_DIR) holds '" +
+                                         name + "', which is not a regular file");
+  }
 }
 
 // What the TLS library would open and read on its own is checked first: a
@@ -271,24 +356,32 @@ TEST(TrustStore, LibraryFilesFromTheEnvironmentMustBeRegularFiles) {
   struct Case {
     const char* var;
     std::string value;
+    bool readsConfig;     // whether the TLS library reads OPENSSL_CONF
     const char* message;  // empty when accepted
   };
   const Case cases[] = {
-      {"OPENSSL_CONF", tmp.Join("fifo"),
+      {"OPENSSL_CONF", tmp.Join("fifo"), true,
        "the TLS configuration file '{}' (OPENSSL_CONF) is not a regular file"},
-      {"SSLKEYLOGFILE", tmp.Join("fifo"), "the TLS key log file '{}' (SSLKEYLOGFILE) is not a regular file"},
-      {"OPENSSL_CONF", tmp.Join("openssl.cnf"), ""},
-      {"OPENSSL_CONF", tmp.Join("missing"), ""},
-      {"SSLKEYLOGFILE", tmp.Join("missing"), ""},
-      {"SSLKEYLOGFILE", "/dev/null", ""},
+      {"OPENSSL_CONF", tmp.Path(), true, "the TLS configuration file '{}' (OPENSSL_CONF) is not a regular file"},
+      {"SSLKEYLOGFILE", tmp.Join("fifo"), true,
+       "the TLS key log file '{}' (SSLKEYLOGFILE) is not a regular file"},
+      {"OPENSSL_CONF", tmp.Join("openssl.cnf"), true, ""},
+      {"OPENSSL_CONF", tmp.Join("missing"), true, ""},
+      {"SSLKEYLOGFILE", tmp.Join("missing"), true, ""},
+      {"SSLKEYLOGFILE", "/dev/null", true, ""},
+      // A library that never reads its configuration is not held by it.
+      {"OPENSSL_CONF", tmp.Join("fifo"), false, ""},
+      {"OPENSSL_CONF", tmp.Path(), false, ""},
+      {"SSLKEYLOGFILE", tmp.Join("fifo"), false,
+       "the TLS key log file '{}' (SSLKEYLOGFILE) is not a regular file"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.value + (c.readsConfig ? " (read)" : " (not read)"));
     rest::EnvLookup env = [&](const std::string& name) -> std::optional<std::string> {
       if (name == c.var) return c.value;
       return std::nullopt;
     };
-    base::Err err = rest::CheckTLSLibraryFiles(env);
+    base::Err err = rest::CheckTLSLibraryFiles(env, c.readsConfig);
     std::string want = c.message;
     if (!want.empty()) want.replace(want.find("{}"), 2, c.value);
     EXPECT_EQ(err ? err.Message() : "", want);
