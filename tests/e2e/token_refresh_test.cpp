@@ -201,7 +201,13 @@ TEST_F(ConfigCommands, OnlyARefusalEndsTheRunsThatWaitedForARefresh) {
     };
     testsupport::ProcessResult first, waiter;
     std::thread firstRun([&] { first = run(refused ? "20" : "1", "false"); });
-    std::this_thread::sleep_for(300ms);  // the first run holds the lock by now
+    // The first run holds the lock once it has asked the token service (a
+    // fixed pause is too short where starting a run is slow, as under Wine
+    // with other tests running).
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         asked == 0 && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(10ms);
+    }
     waiter = run("20", waiterTrace);
     firstRun.join();
     EXPECT_EQ(first.status, 1);
