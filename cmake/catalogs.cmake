@@ -4,11 +4,20 @@
 set(SV_CATALOG_LOCALES de_DE en_US es_ES fr_FR it_IT ja_JP ko_KR pt_BR zh_Hans zh_Hant)
 
 if(CMAKE_CROSSCOMPILING)
-  # The tool runs on the build machine: a cross build is given one built there.
-  if(NOT SV_HOST_EMBED_CATALOGS)
-    message(FATAL_ERROR "a cross build needs SV_HOST_EMBED_CATALOGS, the build machine's sv_embed_catalogs")
-  endif()
-  set(SV_EMBED_CATALOGS ${SV_HOST_EMBED_CATALOGS})
+  # The tool runs on the build machine: a cross build makes it with the build
+  # machine's compiler, as a project of its own in host/ (none of the cross
+  # toolchain's settings reach it).
+  include(ExternalProject)
+  set(SV_EMBED_CATALOGS ${PROJECT_BINARY_DIR}/host/sv_embed_catalogs)
+  ExternalProject_Add(
+    sv_host_embed_catalogs
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/embed_catalogs
+    BINARY_DIR ${PROJECT_BINARY_DIR}/host
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${SV_EMBED_CATALOGS})
+  add_dependencies(sv_core sv_host_embed_catalogs)
 else()
   add_executable(sv_embed_catalogs ${PROJECT_SOURCE_DIR}/tools/embed_catalogs/embed_catalogs.cpp)
   target_link_libraries(sv_embed_catalogs PRIVATE ZLIB::ZLIB)

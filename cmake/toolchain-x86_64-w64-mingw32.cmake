@@ -1,6 +1,6 @@
 # Cross build of the 64-bit Windows console executable with mingw-w64 (the
 # posix thread model, for std::thread and std::mutex). Used by
-# scripts/build-windows and scripts/windows-deps.
+# its presets (CMakePresets.json) and scripts/windows-deps.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(SV_TRIPLET x86_64-w64-mingw32)
@@ -17,8 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test discovery and other build-time runs of Windows programs go through Wine.
-find_program(SV_WINE wine)
-if(SV_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${SV_WINE})
-endif()
+# ctest lists and runs the Windows test programs under Wine, through a
+# wrapper that picks the Wine of this architecture and its prefix and gives
+# the programs a terminal (scripts/wine-run).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run x86_64)

@@ -2,8 +2,10 @@
 # scripts/windows-deps built from Debian's sources, zlib from the mingw-w64
 # package, the header-only libraries from the Debian headers. Defines the
 # same names the Linux build gets from find_package and pkg-config.
+set(SV_WINDOWS_DEPS_FILE "" CACHE FILEPATH "deps.cmake of scripts/windows-deps (default: the triplet's in the cache)")
 if(NOT SV_WINDOWS_DEPS_FILE)
-  message(FATAL_ERROR "SV_WINDOWS_DEPS_FILE is not set: build with scripts/build-windows")
+  sv_dependency_file(_sv_deps windows ${SV_TRIPLET})
+  set(SV_WINDOWS_DEPS_FILE ${_sv_deps} CACHE FILEPATH "deps.cmake of scripts/windows-deps" FORCE)
 endif()
 include(${SV_WINDOWS_DEPS_FILE})
 list(APPEND CMAKE_FIND_ROOT_PATH ${SV_WINDOWS_RE2} ${SV_WINDOWS_UTF8PROC} ${SV_WINDOWS_GTEST})

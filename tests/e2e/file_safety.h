@@ -29,9 +29,15 @@ inline testsupport::RunOptions tracedOptions(testsupport::RunOptions opts = {}) 
 }
 
 // Why strace cannot tamper with a child here (empty when it can): it may be
-// missing, or the environment may forbid ptrace.
+// missing, the environment may forbid ptrace, or the tests may run under a
+// user-mode emulator, whose system calls strace would see and break instead
+// of the program's.
 inline std::string straceUnusable() {
   static const std::string why = [] {
+#ifdef SV_TESTS_UNDER_EMULATION
+    return std::string(
+        "under a user-mode emulator strace sees the emulator's system calls, not the program's");
+#endif
     if (::access(kStrace.c_str(), X_OK) != 0) return kStrace + " is not installed";
     auto r = testsupport::RunProcess(
         kStrace, {"-f", "-qq", "-o", "/dev/null", "-e", "inject=getpid:retval=1", "/bin/sh", "-c", "exit 0"});

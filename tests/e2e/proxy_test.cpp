@@ -8,6 +8,7 @@
 
 #include "e2e/config_run.h"
 #include "support/fault_server.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ TEST_F(Proxies, ThePlainRequestGoesThroughTheEnvironmentsProxyUnlessBypassed) {
 }
 
 TEST_F(Proxies, AnHTTPSRequestAsksTheProxyOnlyForATunnel) {
+  // Wine's WinHTTP starts the TLS handshake with the proxy itself (which
+  // fails, so nothing of the request is sent), where Windows sends CONNECT
+  // first.
+  if (testsupport::UnderWine()) GTEST_SKIP() << "Wine's WinHTTP asks a proxy for no tunnel";
   // The proxy refuses the tunnel: nothing of the request goes out.
   ProxiedRun run = runThroughProxy(true, Fault::Status(403, "text/plain", "no tunnels"), std::nullopt);
   EXPECT_EQ(run.result.status, 1);

@@ -113,4 +113,11 @@ struct TestCA {
 // Makes the files with the openssl command; an empty caFile on failure.
 TestCA MakeTestCA(const std::string& dir);
 
+// Why this platform's tests have no TLS test server (empty where they have
+// one): a test that needs it skips, saying so.
+std::string NoTlsTestServer();
+// Whether the tests run under Wine, whose WinHTTP reads some replies and
+// talks to proxies differently from Windows'.
+bool UnderWine();
+
 }  // namespace testsupport

@@ -220,4 +220,12 @@ TestCA MakeTestCA(const std::string& dir) {
   return ca;
 }
 
+std::string NoTlsTestServer() {
+  return {};
+}
+
+bool UnderWine() {
+  return false;
+}
+
 }  // namespace testsupport

@@ -2,6 +2,8 @@
 // The raw servers and the proxy are written with POSIX sockets; the tests
 // that use them are in the list that does not run under Wine. The
 // misbehaving server is fault_server.cpp, the same on both.
+#include <windows.h>
+
 #include <stdexcept>
 
 #include "support/loopback.h"
@@ -26,6 +28,16 @@ std::string LoopbackServer::URL() const {
 // No openssl command to make one with: no TLS test server here either.
 TestCA MakeTestCA(const std::string&) {
   return {};
+}
+
+std::string NoTlsTestServer() {
+  return "the TLS test server is cpp-httplib over OpenSSL, which is not built for Windows";
+}
+
+// Wine's ntdll exports its version; Windows' does not.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 void LoopbackServer::Start() {

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/lock.h"
 #include "platform/wide_windows.h"
+#include "support/loopback.h"
 #include "support/test_support.h"
 
 namespace {
@@ -76,14 +77,6 @@ TEST(PlatformWindowsTest, MakesNestedDirectoriesAndStopsAtAFile) {
   EXPECT_TRUE(platform::MakeDirs(dir.Join("file\\sub")));
 }
 
-// Whether the tests run under Wine, which keeps no access list of its own:
-// it makes one from the Unix mode of the file, and always lets the local
-// system account in.
-bool underWine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // The access list of a new file or directory names the current user alone.
 TEST(PlatformWindowsTest, NewFilesGrantTheOwnerAlone) {
   HANDLE token = nullptr;
@@ -116,7 +109,7 @@ TEST(PlatformWindowsTest, NewFilesGrantTheOwnerAlone) {
       if (EqualSid(sid, self)) {
         selfSeen = true;
       } else {
-        EXPECT_TRUE(underWine() && EqualSid(sid, systemSid.data()))
+        EXPECT_TRUE(testsupport::UnderWine() && EqualSid(sid, systemSid.data()))
             << name << ": entry " << i << " names another";
       }
     }

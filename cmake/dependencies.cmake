@@ -1,0 +1,37 @@
+# Where the dependency recipes keep what they build: scripts/linux-deps (the
+# static executable's HTTP stack) and scripts/windows-deps (the Windows
+# libraries), each under ~/.cache/scrutor-service by default, and the one
+# file of each that the build includes. Computed here because a preset
+# cannot read $XDG_CACHE_HOME. The recipe runs when its file is missing; the
+# scripts run it before every build, so that a Debian update of a library
+# is built into the cache before the project links it.
+
+# sv_dependency_cache(<out> <name>): the cache directory of one recipe,
+# $SV_LINUX_DEPS or $SV_WINDOWS_DEPS when set.
+function(sv_dependency_cache out name)
+  string(TOUPPER "SV_${name}_DEPS" variable)
+  if(DEFINED ENV{${variable}} AND NOT "$ENV{${variable}}" STREQUAL "")
+    set(dir "$ENV{${variable}}")
+  elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(dir "$ENV{XDG_CACHE_HOME}/scrutor-service/${name}-deps")
+  else()
+    set(dir "$ENV{HOME}/.cache/scrutor-service/${name}-deps")
+  endif()
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
+# sv_dependency_file(<out> <name> <triplet>): <cache>/<triplet>/deps.cmake,
+# made by scripts/<name>-deps <triplet> if it is not there yet.
+function(sv_dependency_file out name triplet)
+  sv_dependency_cache(dir ${name})
+  set(file "${dir}/${triplet}/deps.cmake")
+  if(NOT EXISTS "${file}")
+    message(STATUS "Building the ${name} dependencies for ${triplet} (scripts/${name}-deps ${triplet})")
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/${name}-deps ${triplet} OUTPUT_QUIET
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0 OR NOT EXISTS "${file}")
+      message(FATAL_ERROR "scripts/${name}-deps ${triplet} failed: no ${file} (scripts/bootstrap installs what it needs)")
+    endif()
+  endif()
+  set(${out} "${file}" PARENT_SCOPE)
+endfunction()
