@@ -2,9 +2,7 @@
 # static executable's HTTP stack) and scripts/windows-deps (the Windows
 # libraries), each under ~/.cache/scrutor-service by default, and the one
 # file of each that the build includes. Computed here because a preset
-# cannot read $XDG_CACHE_HOME. The recipe runs when its file is missing; the
-# scripts run it before every build, so that a Debian update of a library
-# is built into the cache before the project links it.
+# cannot read $XDG_CACHE_HOME.
 
 # sv_dependency_cache(<out> <name>): the cache directory of one recipe,
 # $SV_LINUX_DEPS or $SV_WINDOWS_DEPS when set.
@@ -20,9 +18,22 @@ function(sv_dependency_cache out name)
   set(${out} "${dir}" PARENT_SCOPE)
 endfunction()
 
-# sv_dependency_file(<out> <name> <triplet>): <cache>/<triplet>/deps.cmake,
-# made by scripts/<name>-deps <triplet> if it is not there yet.
+# sv_dependency_file(<out> <name> <triplet>): the file the build includes.
+# scripts/linux-deps prints it (a directory per libcurl it built, keyed by
+# every version and option, so that checkouts with other recipes sharing the
+# cache keep their own) and is asked at every configure: a cached path would
+# go on naming what an older recipe built. scripts/windows-deps keeps one at
+# <cache>/<triplet>/deps.cmake and runs only when it is missing.
 function(sv_dependency_file out name triplet)
+  if(name STREQUAL "linux")
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/linux-deps ${triplet} OUTPUT_VARIABLE file
+                    RESULT_VARIABLE result OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT result EQUAL 0 OR NOT EXISTS "${file}")
+      message(FATAL_ERROR "scripts/linux-deps ${triplet} failed (scripts/bootstrap --static installs what it needs)")
+    endif()
+    set(${out} "${file}" PARENT_SCOPE)
+    return()
+  endif()
   sv_dependency_cache(dir ${name})
   set(file "${dir}/${triplet}/deps.cmake")
   if(NOT EXISTS "${file}")
