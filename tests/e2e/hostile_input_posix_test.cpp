@@ -71,7 +71,8 @@ TEST(HostileInput, UnwritableOutputFailsTheStartProtocol) {
 TEST(HostileInput, NoHomeNeverUsesTheCurrentDirectory) {
   if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
   for (const std::optional<std::string>& home :
-       {std::optional<std::string>(), std::optional<std::string>("rel/dir"), std::optional<std::string>(".")}) {
+       {std::optional<std::string>(), std::optional<std::string>("rel/dir"),
+        std::optional<std::string>(".")}) {
     SCOPED_TRACE(home.value_or("unset"));
     TempDir tmp;
     ::chmod(tmp.Path().c_str(), 0777);
@@ -106,12 +107,13 @@ TEST(HostileInput, AKeyFromAClosedStandardInputNamesTheFlag) {
     opts.env["CKX_API_CS_ENDPOINT"] = "http://127.0.0.1:9";
     opts.env["CKX_PLUGIN_REPO_URL"] = "http://127.0.0.1:9/vq/list/scrutor-service";
     opts.closedStdin = true;
-    auto r = testsupport::RunProcess(testsupport::PluginExecutable(),
-                                     {service, "config", "create", "--cluster", "c", "--instance", "i", flag, "-"},
-                                     opts);
+    auto r = testsupport::RunProcess(
+        testsupport::PluginExecutable(),
+        {service, "config", "create", "--cluster", "c", "--instance", "i", flag, "-"}, opts);
     EXPECT_EQ(r.status, 2);
-    const std::string want = "FAILED\nIncorrect usage. The '" + std::string(flag) +
-                             " -' flag needs the key as one line of at most 65536 bytes on standard input.\n\n";
+    const std::string want =
+        "FAILED\nIncorrect usage. The '" + std::string(flag) +
+        " -' flag needs the key as one line of at most 65536 bytes on standard input.\n\n";
     EXPECT_EQ(r.err, want);
   }
 }

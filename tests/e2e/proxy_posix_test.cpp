@@ -16,9 +16,9 @@ using testsupport::Fault;
 using testsupport::FaultServer;
 
 const std::map<std::string, std::optional<std::string>> kNoProxies = {
-    {"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}, {"https_proxy", std::nullopt},
-    {"HTTPS_PROXY", std::nullopt}, {"all_proxy", std::nullopt}, {"ALL_PROXY", std::nullopt},
-    {"no_proxy", std::nullopt},   {"NO_PROXY", std::nullopt}};
+    {"http_proxy", std::nullopt},  {"HTTP_PROXY", std::nullopt}, {"https_proxy", std::nullopt},
+    {"HTTPS_PROXY", std::nullopt}, {"all_proxy", std::nullopt},  {"ALL_PROXY", std::nullopt},
+    {"no_proxy", std::nullopt},    {"NO_PROXY", std::nullopt}};
 
 // Settings libcurl refuses (a scheme it does not speak, a second port, a
 // port that is no number) are quoted in its error text: the password in
@@ -77,14 +77,17 @@ TEST_F(ConfigCommands, AHostNameThatIsNotASCIIIsRefusedBeforeAnythingGoesOut) {
   for (const char* locale : {"C", "C.UTF-8"}) {
     SCOPED_TRACE(locale);
     auto env = kNoProxies;
-    env["CKX_API_CS_ENDPOINT"] = "http://b\xc3\xbc" "cher.example:9";
+    env["CKX_API_CS_ENDPOINT"] =
+        "http://b\xc3\xbc"
+        "cher.example:9";
     env["http_proxy"] = proxy.URL();
     env["no_proxy"] = "127.0.0.1";  // the update check's repository
     env["LANG"] = env["LC_ALL"] = locale;
     auto r = RunWithEnv({"logging", "config", "list", "--cluster", "c"}, env);
     EXPECT_EQ(r.status, 1);
-    const std::string want = "FAILED\nRequest failed to complete:\nthe host name \"b\xc3\xbc"
-                             "cher.example\" is not ASCII: give its ASCII form (xn--...)\n\nIncident ID: ";
+    const std::string want =
+        "FAILED\nRequest failed to complete:\nthe host name \"b\xc3\xbc"
+        "cher.example\" is not ASCII: give its ASCII form (xn--...)\n\nIncident ID: ";
     EXPECT_EQ(r.err.substr(0, want.size()), want) << r.err;
     EXPECT_EQ(r.out, "Listing configurations...\n\n");
   }

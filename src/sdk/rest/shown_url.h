@@ -20,7 +20,7 @@ std::string HideURLPassword(std::string text, std::string_view url);
 
 // The proxy settings of the environment libcurl reads (http_proxy,
 // https_proxy, all_proxy and their upper-case forms).
-inline constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
+inline constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
                                                   "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 
 // A proxy setting as it may be shown: like DisplayURL, also when it names

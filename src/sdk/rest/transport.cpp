@@ -19,7 +19,8 @@ base::Result<url::URL> CheckRequest(const HTTPRequest& request) {
   // An internationalised name would go out as raw bytes (to the resolver,
   // in Host:) or be converted only where the HTTP library can and the
   // locale lets it: refused alike everywhere, the ASCII form named.
-  if (std::any_of(u.Host.begin(), u.Host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+  if (std::any_of(u.Host.begin(), u.Host.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return base::NewError(
         fmt::format("the host name \"{}\" is not ASCII: give its ASCII form (xn--...)", u.Hostname()));
   }

@@ -201,7 +201,12 @@ TEST(TrustStore, OrderOfChoice) {
       {"", "", "", {"plain"}, {"sys1.pem"}, Kind::File, "sys1.pem"},
       {"", "", "", {"plain"}, {"absent.pem", "sys2.pem", "sys1.pem"}, Kind::File, "sys2.pem"},
       {"", "", "", {"absent"}, {"absent.pem"}, Kind::None, ""},
-      {"", "", "", {"dangling", "plain"}, {"dangling/ca-certificates.crt"}, Kind::File,
+      {"",
+       "",
+       "",
+       {"dangling", "plain"},
+       {"dangling/ca-certificates.crt"},
+       Kind::File,
        "dangling/ca-certificates.crt"},
       {"trusted.crt", "", "", {}, {}, Kind::File, "trusted.crt"},
       {"", "trusted.crt", "", {}, {}, Kind::File, "trusted.crt"},
@@ -261,7 +266,8 @@ TEST(TrustStore, AHashNameThatWouldHoldTheLibraryIsRefused) {
   std::filesystem::create_symlink("/dev/zero", tmp.Join("zero/5ad8a5d6.1"));
   testsupport::WriteFile(tmp.Join("bundle.pem"), "x");
   rest::EnvLookup none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  for (const auto& [dir, name] : {std::pair<std::string, std::string>{"fifo", "5ad8a5d6.0"}, {"zero", "5ad8a5d6.1"}}) {
+  for (const auto& [dir, name] :
+       {std::pair<std::string, std::string>{"fifo", "5ad8a5d6.0"}, {"zero", "5ad8a5d6.1"}}) {
     SCOPED_TRACE(dir);
     base::Result<rest::TrustStore> got =
         rest::ChooseTrustStore("", none, rest::TrustPlaces{{tmp.Join(dir)}, {tmp.Join("bundle.pem")}});
@@ -362,7 +368,8 @@ TEST(TrustStore, LibraryFilesFromTheEnvironmentMustBeRegularFiles) {
   const Case cases[] = {
       {"OPENSSL_CONF", tmp.Join("fifo"), true,
        "the TLS configuration file '{}' (OPENSSL_CONF) is not a regular file"},
-      {"OPENSSL_CONF", tmp.Path(), true, "the TLS configuration file '{}' (OPENSSL_CONF) is not a regular file"},
+      {"OPENSSL_CONF", tmp.Path(), true,
+       "the TLS configuration file '{}' (OPENSSL_CONF) is not a regular file"},
       {"SSLKEYLOGFILE", tmp.Join("fifo"), true,
        "the TLS key log file '{}' (SSLKEYLOGFILE) is not a regular file"},
       {"OPENSSL_CONF", tmp.Join("openssl.cnf"), true, ""},
