@@ -97,6 +97,11 @@ TEST(HostileInput, NoHomeNeverUsesTheCurrentDirectory) {
 // with no descriptor 0) is the usage error of an empty standard input:
 // it names the flag and where the key was to come from.
 TEST(HostileInput, AKeyFromAClosedStandardInputNamesTheFlag) {
+#ifdef SV_TESTS_UNDER_EMULATION
+  // The kernel hands the emulator the program file as the lowest free
+  // descriptor: with descriptor 0 closed, the program reads its own file.
+  GTEST_SKIP() << "under a user-mode emulator a closed standard input is the emulator's open program file";
+#endif
   const std::pair<const char*, const char*> halves[] = {{"logging", "--logdna-ingestion-key"},
                                                         {"monitoring", "--sysdig-access-key"}};
   for (const auto& [service, flag] : halves) {
