@@ -108,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& entry : fs::directory_iterator(Dir().Path())) fs::remove_all(entry.path());
   const std::string path = Dir().Join("config.json");
   testsupport::WriteFile(path, input);
+  // Left so long ago that no writer is at work on it: a broken file that
+  // changed a moment ago would be left to its writer instead.
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
 
   base::Result<json> parsed = jsontext::ParseLenient(input);
   const bool tooDeep = !parsed.ok() && parsed.error().As<jsontext::NestingError>();
