@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/file_safety.h"
+#include "support/test_paths.h"
 
 extern char** environ;
 
@@ -90,7 +91,8 @@ class CrashSafeFiles : public ::testing::Test {
   std::string newBytes() {
     TempDir other;
     WriteFile(other.Join("config.json"), kHostFile);
-    auto r = testsupport::RunProcess(SV_CONFIG_SAVER, {"host", other.Join("config.json"), "-", "k", "1"});
+    auto r = testsupport::RunProcess(testsupport::BesideTests(SV_CONFIG_SAVER),
+                                     {"host", other.Join("config.json"), "-", "k", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
     return ReadFile(other.Join("config.json"));
   }
@@ -116,8 +118,8 @@ TEST(CrashSafeFilesConcurrency, SixteenWritersAndAPollingReaderNeverSeeATornFile
   constexpr int kWriters = 16;
   std::vector<pid_t> pids;
   for (int i = 0; i < kWriters; ++i) {
-    pid_t pid = spawn({SV_CONFIG_SAVER, "host", path, dir.Join("plugins/scrutor-service/host-config.lock"),
-                       std::to_string(i), "500"});
+    pid_t pid = spawn({testsupport::BesideTests(SV_CONFIG_SAVER), "host", path,
+                       dir.Join("plugins/scrutor-service/host-config.lock"), std::to_string(i), "500"});
     ASSERT_GT(pid, 0);
     pids.push_back(pid);
   }
@@ -158,8 +160,8 @@ TEST_F(CrashSafeFiles, KilledAtAnySystemCallOfASaveLeavesTheOldOrTheNewBytes) {
     bool completed = false;
     for (int n = 1; n <= 200 && !completed; ++n) {
       WriteFile(path, kHostFile);
-      auto r = e2e::RunTampered(std::string(call) + ":signal=KILL:when=" + std::to_string(n), SV_CONFIG_SAVER,
-                                saveArgs());
+      auto r = e2e::RunTampered(std::string(call) + ":signal=KILL:when=" + std::to_string(n),
+                                testsupport::BesideTests(SV_CONFIG_SAVER), saveArgs());
       std::string now = ReadFile(path);
       completed = r.status == 0;
       if (completed) {
@@ -175,7 +177,7 @@ TEST_F(CrashSafeFiles, KilledAtAnySystemCallOfASaveLeavesTheOldOrTheNewBytes) {
   // A kill between creating the temporary file and renaming it leaves it;
   // the next save clears it away.
   EXPECT_TRUE(leftTemp);
-  auto r = testsupport::RunProcess(SV_CONFIG_SAVER, saveArgs());
+  auto r = testsupport::RunProcess(testsupport::BesideTests(SV_CONFIG_SAVER), saveArgs());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(path), after);
   EXPECT_EQ(e2e::TempFilesOf(dir.Path(), "config.json"), std::vector<std::string>{});
@@ -186,7 +188,8 @@ TEST_F(CrashSafeFiles, KilledAtAnySystemCallOfASaveLeavesTheOldOrTheNewBytes) {
 TEST_F(CrashSafeFiles, KilledAtRandomMomentsLeavesAWholeFile) {
   std::mt19937 rng(std::random_device{}());
   for (int i = 0; i < 12; ++i) {
-    pid_t pid = spawn({SV_CONFIG_SAVER, "host", path, lockPath, "k" + std::to_string(i), "100000"});
+    pid_t pid = spawn({testsupport::BesideTests(SV_CONFIG_SAVER), "host", path, lockPath,
+                       "k" + std::to_string(i), "100000"});
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<int>(500, 15000)(rng)));
@@ -195,7 +198,7 @@ TEST_F(CrashSafeFiles, KilledAtRandomMomentsLeavesAWholeFile) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_EQ(checkHostFile(ReadFile(path)), "") << "kill " << i;
   }
-  auto r = testsupport::RunProcess(SV_CONFIG_SAVER, saveArgs());
+  auto r = testsupport::RunProcess(testsupport::BesideTests(SV_CONFIG_SAVER), saveArgs());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(checkHostFile(ReadFile(path)), "");
   EXPECT_EQ(e2e::TempFilesOf(dir.Path(), "config.json"), std::vector<std::string>{});
@@ -206,15 +209,16 @@ TEST_F(CrashSafeFiles, KilledAtRandomMomentsLeavesAWholeFile) {
 // calls are found from a trace (a sanitizer's runtime makes calls of its own).
 TEST_F(CrashSafeFiles, FailingWriteSyncOrRenameKeepsTheFileByteIdentical) {
   TempDir logs;
-  std::vector<e2e::CallAt> save = e2e::SaveCalls(
-      e2e::TraceCalls("write,fsync,rename", SV_CONFIG_SAVER, saveArgs(), logs.Join("calls.log")),
-      "refresh-k-0");
+  std::vector<e2e::CallAt> save =
+      e2e::SaveCalls(e2e::TraceCalls("write,fsync,rename", testsupport::BesideTests(SV_CONFIG_SAVER),
+                                     saveArgs(), logs.Join("calls.log")),
+                     "refresh-k-0");
   ASSERT_EQ(save.size(), 3u);
   const char* ops[] = {"write", "sync", "rename"};
   for (int i = 0; i < 3; ++i) {
     std::string inject = save[i].name + ":error=ENOSPC:when=" + std::to_string(save[i].when);
     WriteFile(path, kHostFile);
-    auto r = e2e::RunTampered(inject, SV_CONFIG_SAVER, saveArgs());
+    auto r = e2e::RunTampered(inject, testsupport::BesideTests(SV_CONFIG_SAVER), saveArgs());
     EXPECT_EQ(r.status, 1) << inject;
     EXPECT_EQ(r.err,
               std::string("configuration error: ") + ops[i] + " " + path + ": no space left on device\n");
@@ -229,11 +233,11 @@ TEST_F(CrashSafeFiles, FailingWriteSyncOrRenameKeepsTheFileByteIdentical) {
 // only the turn-taking between runs.
 TEST_F(CrashSafeFiles, FailingOpenKeepsTheFileByteIdentical) {
   const std::string after = newBytes();
-  ASSERT_EQ(testsupport::RunProcess(SV_CONFIG_SAVER, saveArgs()).status, 0);
+  ASSERT_EQ(testsupport::RunProcess(testsupport::BesideTests(SV_CONFIG_SAVER), saveArgs()).status, 0);
   WriteFile(path, kHostFile);
   TempDir logs;
-  std::vector<std::string> calls =
-      e2e::TraceCalls("openat", SV_CONFIG_SAVER, saveArgs(), logs.Join("opens.log"));
+  std::vector<std::string> calls = e2e::TraceCalls("openat", testsupport::BesideTests(SV_CONFIG_SAVER),
+                                                   saveArgs(), logs.Join("opens.log"));
   int ours = 0;
   for (size_t i = 0; i < calls.size(); ++i) {
     size_t open = calls[i].find('"');
@@ -242,8 +246,8 @@ TEST_F(CrashSafeFiles, FailingOpenKeepsTheFileByteIdentical) {
     if (!opened.starts_with(dir.Path())) continue;  // the program's libraries
     ++ours;
     WriteFile(path, kHostFile);
-    auto r =
-        e2e::RunTampered("openat:error=ENOSPC:when=" + std::to_string(i + 1), SV_CONFIG_SAVER, saveArgs());
+    auto r = e2e::RunTampered("openat:error=ENOSPC:when=" + std::to_string(i + 1),
+                              testsupport::BesideTests(SV_CONFIG_SAVER), saveArgs());
     if (opened == dir.Path() || opened == dir.Path() + "/" || opened == lockPath) {
       EXPECT_EQ(r.status, 0) << opened << ": " << r.err;
       EXPECT_EQ(ReadFile(path), after) << opened;
@@ -266,32 +270,34 @@ TEST_F(CrashSafeFiles, SettingsFileSavesAreWholeOrReported) {
   const std::string before = "{\n  \"latest-prod-version\": \"1.0.0\"\n}";
   WriteFile(settings, before);
   const std::vector<std::string> args = {"settings", settings, "latest-prod-version", "9.9.9"};
-  ASSERT_EQ(testsupport::RunProcess(SV_CONFIG_SAVER, args).status, 0);
+  ASSERT_EQ(testsupport::RunProcess(testsupport::BesideTests(SV_CONFIG_SAVER), args).status, 0);
   const std::string after = ReadFile(settings);
   ASSERT_EQ(after, "{\n  \"latest-prod-version\": \"9.9.9\"\n}");
 
   TempDir logs;
   WriteFile(settings, before);
-  std::vector<e2e::CallAt> save = e2e::SaveCalls(
-      e2e::TraceCalls("write,fsync,rename", SV_CONFIG_SAVER, args, logs.Join("calls.log")), "9.9.9");
+  std::vector<e2e::CallAt> save =
+      e2e::SaveCalls(e2e::TraceCalls("write,fsync,rename", testsupport::BesideTests(SV_CONFIG_SAVER), args,
+                                     logs.Join("calls.log")),
+                     "9.9.9");
   ASSERT_EQ(save.size(), 3u);
   const char* ops[] = {"write", "sync", "rename"};
   for (int i = 0; i < 3; ++i) {
     std::string failing = save[i].name + ":error=ENOSPC:when=" + std::to_string(save[i].when);
     WriteFile(settings, before);
-    auto r = e2e::RunTampered(failing, SV_CONFIG_SAVER, args);
+    auto r = e2e::RunTampered(failing, testsupport::BesideTests(SV_CONFIG_SAVER), args);
     EXPECT_EQ(r.status, 1) << failing;
     EXPECT_EQ(r.err, std::string("Unable to save plugin config: ") + ops[i] + " " + settings +
                          ": no space left on device\n");
     EXPECT_EQ(ReadFile(settings), before) << failing;
     std::string kill = save[i].name + ":signal=KILL:when=" + std::to_string(save[i].when);
     WriteFile(settings, before);
-    r = e2e::RunTampered(kill, SV_CONFIG_SAVER, args);
+    r = e2e::RunTampered(kill, testsupport::BesideTests(SV_CONFIG_SAVER), args);
     EXPECT_EQ(r.status, 128 + SIGKILL) << kill;
     EXPECT_EQ(ReadFile(settings), before) << kill;
   }
   EXPECT_NE(e2e::TempFilesOf(dir.Join("plugins/scrutor-service"), "config.json"), std::vector<std::string>{});
-  EXPECT_EQ(testsupport::RunProcess(SV_CONFIG_SAVER, args).status, 0);
+  EXPECT_EQ(testsupport::RunProcess(testsupport::BesideTests(SV_CONFIG_SAVER), args).status, 0);
   EXPECT_EQ(ReadFile(settings), after);
   EXPECT_EQ(e2e::TempFilesOf(dir.Join("plugins/scrutor-service"), "config.json"), std::vector<std::string>{});
 }

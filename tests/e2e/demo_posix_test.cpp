@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/process.h"
+#include "support/test_paths.h"
 #include "support/test_support.h"
 
 namespace {
@@ -22,11 +23,12 @@ TEST(Demo, RunsTheWholeWorkflowOverHTTPAndHTTPS) {
     SCOPED_TRACE(mode);
     testsupport::TempDir tmp;
     testsupport::RunOptions o;
-    o.env = {{"SV_BUILD_DIR", SV_BUILD_DIR}, {"TMPDIR", tmp.Path()}};
+    o.env = {{"SV_BUILD_DIR", testsupport::BesideTests(SV_BUILD_DIR)}, {"TMPDIR", tmp.Path()}};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
       if (const char* v = std::getenv(name)) o.env[name] = v;
     }
-    std::vector<std::string> args = {std::string(SV_SOURCE_DIR) + "/scripts/demo", "--no-build"};
+    std::vector<std::string> args = {std::string(testsupport::BesideTests(SV_SOURCE_DIR)) + "/scripts/demo",
+                                     "--no-build"};
     if (*mode) args.push_back(mode);
     testsupport::ProcessResult r = testsupport::RunProcess("/bin/bash", args, o);
     ASSERT_EQ(r.status, 0) << r.out << r.err;

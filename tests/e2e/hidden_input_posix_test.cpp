@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/test_paths.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class PtyChild {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string exe = SV_HIDDEN_PROMPT;
+    std::string exe = testsupport::BesideTests(SV_HIDDEN_PROMPT);
     char* argv[] = {exe.data(), nullptr};
     pid_ = fork();
     if (pid_ == 0) {

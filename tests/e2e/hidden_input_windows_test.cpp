@@ -11,6 +11,7 @@
 
 #include "support/console_windows.h"
 #include "support/process.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(HiddenInputOnConsole, TheTypedPasswordIsNotShownAndTheModeComesBack) {
   o.consoleInput = true;
   o.consoleOutput = true;
   o.env["NIMBRACLOUD_COLOR"] = "false";
-  auto r = testsupport::RunProcess(SV_HIDDEN_PROMPT, {}, o);
+  auto r = testsupport::RunProcess(testsupport::BesideTests(SV_HIDDEN_PROMPT), {}, o);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // An echo would have put the answer after the prompt.
@@ -55,7 +56,7 @@ TEST(HiddenInputOnConsole, ABreakRestoresTheModeAndEndsWithStatusTwo) {
   o.env["NIMBRACLOUD_COLOR"] = "false";
   o.killAfter = std::chrono::seconds(20);
   testsupport::ProcessResult r;
-  std::thread run([&] { r = testsupport::RunProcess(SV_HIDDEN_PROMPT, {}, o); });
+  std::thread run([&] { r = testsupport::RunProcess(testsupport::BesideTests(SV_HIDDEN_PROMPT), {}, o); });
   // The console's mode shows when the prompt is reading without echo.
   DWORD mode = before;
   for (int i = 0; i < 200 && (mode & ENABLE_ECHO_INPUT); ++i) {

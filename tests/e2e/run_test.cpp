@@ -3,6 +3,7 @@
 #include "e2e/fake_config_api.h"
 #include "e2e/plugin_run.h"
 #include "support/secret_scan.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ TEST_F(PluginRun, SendMetadataPrintsTheGoldenText) {
   auto r = Run({"SendMetadata"});
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, testsupport::ReadFile(std::string(SV_E2E_TESTDATA) + "/send_metadata.json"));
+  EXPECT_EQ(r.out, testsupport::ReadFile(std::string(testsupport::BesideTests(SV_E2E_TESTDATA)) +
+                                         "/send_metadata.json"));
 }
 
 // Colours switched on by the host: the failure word is coloured on the

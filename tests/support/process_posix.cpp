@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/test_paths.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -23,7 +24,7 @@ std::string PluginExecutable() {
   // wrapper that starts it elsewhere.
   if (const char* p = getenv("SV_E2E_EXECUTABLE"); p && *p) return p;
 #ifdef SV_EXECUTABLE
-  return SV_EXECUTABLE;
+  return testsupport::BesideTests(SV_EXECUTABLE);
 #else
   return "build/scrutor-service";
 #endif

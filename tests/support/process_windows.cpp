@@ -9,6 +9,7 @@
 
 #include "platform/wide_windows.h"
 #include "support/process.h"
+#include "support/test_paths.h"
 
 namespace testsupport {
 
@@ -46,7 +47,7 @@ void drain(HANDLE h, std::string& into) {
 
 std::string PluginExecutable() {
 #ifdef SV_EXECUTABLE
-  return SV_EXECUTABLE;
+  return testsupport::BesideTests(SV_EXECUTABLE);
 #else
   return "build-windows/scrutor-service.exe";
 #endif

@@ -14,6 +14,7 @@
 
 #include "base/strings.h"
 #include "standin.h"
+#include "support/test_paths.h"
 #include "support/test_support.h"
 
 namespace {
@@ -51,12 +52,14 @@ TEST(StandinCommand, AnnouncesItsPortAndStopsOnSIGTERM) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> args = {SV_STANDIN, "--port-file", portFile, "--print-token", "--fail-503", "1"};
+  std::vector<std::string> args = {
+      testsupport::BesideTests(SV_STANDIN), "--port-file", portFile, "--print-token", "--fail-503", "1"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, SV_STANDIN, &actions, nullptr, argv.data(), environ), 0);
+  ASSERT_EQ(posix_spawn(&pid, testsupport::BesideTests(SV_STANDIN), &actions, nullptr, argv.data(), environ),
+            0);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   // A failed assertion must not leave the server running.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/test_paths.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -35,10 +36,13 @@ TEST(CoreConfigConcurrency, TwentyWritersLeaveAValidFileWithEveryKey) {
   std::vector<pid_t> pids;
   for (int i = 0; i < kWriters; ++i) {
     std::string id = std::to_string(i);
-    std::vector<char*> argv = {const_cast<char*>(SV_TOKEN_WRITER), const_cast<char*>(path.c_str()),
-                               const_cast<char*>(id.c_str()), const_cast<char*>(rounds.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(testsupport::BesideTests(SV_TOKEN_WRITER)),
+                               const_cast<char*>(path.c_str()), const_cast<char*>(id.c_str()),
+                               const_cast<char*>(rounds.c_str()), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, SV_TOKEN_WRITER, nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(
+        posix_spawn(&pid, testsupport::BesideTests(SV_TOKEN_WRITER), nullptr, nullptr, argv.data(), environ),
+        0);
     pids.push_back(pid);
   }
   for (pid_t pid : pids) {
@@ -79,11 +83,16 @@ TEST(CoreConfigConcurrency, ConcurrentChangesOfOtherKeysSurviveTokenWrites) {
   std::vector<pid_t> pids;
   for (int i = 0; i < kWriters; ++i) {
     std::string id = std::to_string(i);
-    std::vector<char*> argv = {const_cast<char*>(SV_TOKEN_WRITER),  const_cast<char*>(path.c_str()),
-                               const_cast<char*>(id.c_str()),       const_cast<char*>(rounds.c_str()),
-                               const_cast<char*>(lockPath.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(testsupport::BesideTests(SV_TOKEN_WRITER)),
+                               const_cast<char*>(path.c_str()),
+                               const_cast<char*>(id.c_str()),
+                               const_cast<char*>(rounds.c_str()),
+                               const_cast<char*>(lockPath.c_str()),
+                               nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, SV_TOKEN_WRITER, nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(
+        posix_spawn(&pid, testsupport::BesideTests(SV_TOKEN_WRITER), nullptr, nullptr, argv.data(), environ),
+        0);
     pids.push_back(pid);
   }
 
