@@ -563,7 +563,10 @@ TEST(Faults, UntrustedCertificateIsRefusedWithoutFallback) {
       EXPECT_TRUE(e2e::isUUID(r.err.substr(at + incident.size(), 36))) << r.err;
       EXPECT_EQ(r.err.substr(std::min(r.err.size(), at + incident.size() + 36)), "\n\n");
     }
-    EXPECT_LE(took, 3 * kTimeout + kWaitsBefore[3] + kSlack);
+    // (Timed from the process's start, which Wine takes a second or more
+    // for on a busy machine.)
+    const std::chrono::milliseconds processStart = testsupport::UnderWine() ? 3000ms : 0ms;
+    EXPECT_LE(took, 3 * kTimeout + kWaitsBefore[3] + kSlack + processStart);
     if (kCheckPeakMemory) {
       EXPECT_LT(r.maxRSSKiB, kMaxRSSKiB);
     }
