@@ -19,30 +19,20 @@ function(sv_dependency_cache out name)
 endfunction()
 
 # sv_dependency_file(<out> <name> <triplet>): the file the build includes.
-# scripts/linux-deps prints it (a directory per libcurl it built, keyed by
-# every version and option, so that checkouts with other recipes sharing the
-# cache keep their own) and is asked at every configure: a cached path would
-# go on naming what an older recipe built. scripts/windows-deps keeps one at
-# <cache>/<triplet>/deps.cmake and runs only when it is missing.
+# Each recipe prints it as its last line (a file keyed by every version and
+# option, so that checkouts with other recipes sharing the cache keep their
+# own) and is asked at every configure: a cached path would go on naming
+# what an older recipe built.
 function(sv_dependency_file out name triplet)
-  if(name STREQUAL "linux")
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/linux-deps ${triplet} OUTPUT_VARIABLE file
+  if(name STREQUAL "linux" OR name STREQUAL "windows")
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/${name}-deps ${triplet} OUTPUT_VARIABLE file
                     RESULT_VARIABLE result OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REGEX REPLACE ".*\n" "" file "${file}")
     if(NOT result EQUAL 0 OR NOT EXISTS "${file}")
-      message(FATAL_ERROR "scripts/linux-deps ${triplet} failed (scripts/bootstrap --static installs what it needs)")
+      message(FATAL_ERROR "scripts/${name}-deps ${triplet} failed (scripts/bootstrap installs what it needs)")
     endif()
     set(${out} "${file}" PARENT_SCOPE)
-    return()
+  else()
+    message(FATAL_ERROR "no dependency recipe ${name}")
   endif()
-  sv_dependency_cache(dir ${name})
-  set(file "${dir}/${triplet}/deps.cmake")
-  if(NOT EXISTS "${file}")
-    message(STATUS "Building the ${name} dependencies for ${triplet} (scripts/${name}-deps ${triplet})")
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/${name}-deps ${triplet} OUTPUT_QUIET
-                    RESULT_VARIABLE result)
-    if(NOT result EQUAL 0 OR NOT EXISTS "${file}")
-      message(FATAL_ERROR "scripts/${name}-deps ${triplet} failed: no ${file} (scripts/bootstrap installs what it needs)")
-    endif()
-  endif()
-  set(${out} "${file}" PARENT_SCOPE)
 endfunction()

@@ -9,3 +9,11 @@ CertPlaces SystemCertPlaces() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+char CertDirListSeparator() {
+  return ':';
+}
+
+}  // namespace platform

@@ -2,9 +2,14 @@
 
 namespace platform {
 
-// WinHTTP trusts the system's certificate store.
 CertPlaces SystemCertPlaces() {
-  return {};
+  CertPlaces places;
+  places.Store = true;
+  return places;
+}
+
+char CertDirListSeparator() {
+  return ';';
 }
 
 }  // namespace platform

@@ -374,14 +374,6 @@ TEST(Faults, ConfigurationReads) {
 // Framing that only a reader of the raw reply sees broken: a single header
 // line over the limit, and a chunk size that is no number.
 TEST(Faults, OverlongHeadLineAndBrokenChunking) {
-  // Wine's WinHTTP reads these replies more leniently than Windows: it cuts a
-  // header line longer than about 1.4 KiB to that length and takes a chunk
-  // size that is no number for the last chunk, so both reach the program as
-  // well-formed (a 200 with "[]", an empty body). Windows refuses both
-  // itself (a head over the limit we set, an invalid reply), which our
-  // transport turns into these rows' errors.
-  if (testsupport::UnderWine())
-    GTEST_SKIP() << "Wine's WinHTTP takes an overlong head line and broken chunking";
   runTable({
       {"200 KiB header", Target::Read,
        Fault::Raw("HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 << 10, 'a') +
@@ -519,8 +511,6 @@ namespace {
 // A server whose certificate no trusted authority signed: every request fails
 // on the certificate, and nothing is sent unverified or in the clear.
 TEST(Faults, UntrustedCertificateIsRefusedWithoutFallback) {
-  // (On Windows a CA file is refused: ConfigCommands.ACABundleIsRefusedOnWindows.)
-  if (std::string why = testsupport::NoTlsTestServer(); !why.empty()) GTEST_SKIP() << why;
   TempDir tmp;
   testsupport::TestCA ca = testsupport::MakeTestCA(tmp.Path());
   ASSERT_FALSE(ca.caFile.empty());
@@ -573,7 +563,10 @@ TEST(Faults, UntrustedCertificateIsRefusedWithoutFallback) {
       EXPECT_TRUE(e2e::isUUID(r.err.substr(at + incident.size(), 36))) << r.err;
       EXPECT_EQ(r.err.substr(std::min(r.err.size(), at + incident.size() + 36)), "\n\n");
     }
-    EXPECT_LE(took, 3 * kTimeout + kWaitsBefore[3] + kSlack);
+    // (Timed from the process's start, which Wine takes a second or more
+    // for on a busy machine.)
+    const std::chrono::milliseconds processStart = testsupport::UnderWine() ? 3000ms : 0ms;
+    EXPECT_LE(took, 3 * kTimeout + kWaitsBefore[3] + kSlack + processStart);
     if (kCheckPeakMemory) {
       EXPECT_LT(r.maxRSSKiB, kMaxRSSKiB);
     }

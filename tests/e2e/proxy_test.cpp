@@ -74,22 +74,14 @@ TEST_F(Proxies, ThePlainRequestGoesThroughTheEnvironmentsProxyUnlessBypassed) {
     }
     EXPECT_EQ(run.originConnections, 0);
     ASSERT_EQ(run.heads.size(), 1u);
-    // The absolute form a proxy reads, or the origin form with the origin's
-    // Host, as Wine's WinHTTP sends it.
+    // The absolute form a proxy reads.
     const std::string& head = run.heads[0];
-    const std::string line = head.substr(0, head.find("\r\n"));
-    EXPECT_TRUE(line == "GET http://" + run.hostPort + kListPath + " HTTP/1.1" ||
-                (line == "GET " + kListPath + " HTTP/1.1" &&
-                 head.find("\r\nHost: " + run.hostPort + "\r\n") != std::string::npos))
+    EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET http://" + run.hostPort + kListPath + " HTTP/1.1")
         << head;
   }
 }
 
 TEST_F(Proxies, AnHTTPSRequestAsksTheProxyOnlyForATunnel) {
-  // Wine's WinHTTP starts the TLS handshake with the proxy itself (which
-  // fails, so nothing of the request is sent), where Windows sends CONNECT
-  // first.
-  if (testsupport::UnderWine()) GTEST_SKIP() << "Wine's WinHTTP asks a proxy for no tunnel";
   // The proxy refuses the tunnel: nothing of the request goes out.
   ProxiedRun run = runThroughProxy(true, Fault::Status(403, "text/plain", "no tunnels"), std::nullopt);
   EXPECT_EQ(run.result.status, 1);

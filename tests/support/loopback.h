@@ -11,11 +11,12 @@
 #include <thread>
 #include <vector>
 
-// No TLS library is built for Windows: the servers there are plain HTTP.
-#if !defined(CPPHTTPLIB_OPENSSL_SUPPORT) && !defined(_WIN32)
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT 1
 #endif
 #include <httplib.h>
+
+#include "support/socket.h"
 
 namespace testsupport {
 
@@ -58,7 +59,7 @@ class RawServer {
   std::string reply_;
   std::mutex mu_;
   std::vector<std::string> heads_;
-  int fd_ = -1;
+  sock::Socket fd_ = sock::kNone;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -76,7 +77,7 @@ class SilentServer {
   std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
-  int fd_ = -1;
+  sock::Socket fd_ = sock::kNone;
   int port_ = 0;
 };
 
@@ -92,8 +93,8 @@ class ForwardProxy {
 
  private:
   void loop();
-  void serve(int client);
-  int fd_ = -1;
+  void serve(sock::Socket client);
+  sock::Socket fd_ = sock::kNone;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::mutex mu_;
@@ -105,19 +106,16 @@ class ForwardProxy {
 // 127.0.0.1 it signed; all files live in a temporary directory.
 struct TestCA {
   std::string dir;
-  std::string caFile;      // the CA certificate (PEM)
-  std::string hashedDir;   // a directory holding the CA under its hash name
-  std::string serverCert;  // server certificate (PEM)
+  std::string caFile;         // the CA certificate (PEM)
+  std::string hashedDir;      // a directory holding the CA under its hash name
+  std::string serverCert;     // server certificate (PEM)
+  std::string otherNameCert;  // one for another host (elsewhere.invalid), same key
   std::string serverKey;
 };
-// Makes the files with the openssl command; an empty caFile on failure.
+// Makes the files in dir; an empty caFile on failure.
 TestCA MakeTestCA(const std::string& dir);
 
-// Why this platform's tests have no TLS test server (empty where they have
-// one): a test that needs it skips, saying so.
-std::string NoTlsTestServer();
-// Whether the tests run under Wine, whose WinHTTP reads some replies and
-// talks to proxies differently from Windows'.
+// Whether the tests run under Wine.
 bool UnderWine();
 
 }  // namespace testsupport

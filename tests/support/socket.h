@@ -19,6 +19,9 @@ Socket ListenLoopback(int& port, int backlog);
 Socket Accept(Socket listener);
 // A connection to 127.0.0.1 on that port, kNone on failure.
 Socket ConnectLoopback(int port);
+// A connection to 127.0.0.1 on that port, started and not waited for: it
+// completes when the listener's backlog has room. kNone on failure.
+Socket StartConnectLoopback(int port);
 // Waits up to `ms` for the socket to turn readable (data, a connection to
 // accept, or the peer's end): 1 when it did, 0 on time-out, -1 on error.
 int WaitReadable(Socket s, int ms);

@@ -76,6 +76,24 @@ Socket ConnectLoopback(int port) {
   return wrap(s);
 }
 
+Socket StartConnectLoopback(int port) {
+  if (!started()) return kNone;
+  SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) return kNone;
+  u_long nonBlocking = 1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<u_short>(port));
+  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0 ||
+      (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+       WSAGetLastError() != WSAEWOULDBLOCK)) {
+    closesocket(s);
+    return kNone;
+  }
+  return wrap(s);
+}
+
 int WaitReadable(Socket s, int ms) {
   WSAPOLLFD p{};
   p.fd = raw(s);

@@ -15,8 +15,10 @@
 #include "base/url.h"
 #include "platform/env.h"
 #include "platform/resolver_files.h"
+#include "platform/system_proxy.h"
 #include "sdk/rest/resolver_files.h"
 #include "sdk/rest/shown_url.h"
+#include "sdk/rest/system_proxy.h"
 #include "sdk/rest/trust_store.h"
 
 namespace rest {
@@ -158,14 +160,30 @@ std::string environmentProxy(const std::string& scheme) {
 }
 
 // The failure of a tunnel the proxy would not open: it names the proxy, as
-// the server was never reached.
-std::string tunnelRefusedText(const std::string& effectiveURL, long status) {
+// the server was never reached. systemProxy is the one the system's
+// settings named, if any.
+std::string tunnelRefusedText(const std::string& effectiveURL, long status, const std::string& systemProxy) {
   base::Result<url::URL> u = url::Parse(effectiveURL);
-  std::string proxy = u.ok() ? environmentProxy(u.value().Scheme) : std::string();
+  std::string proxy = systemProxy.empty() && u.ok() ? environmentProxy(u.value().Scheme) : systemProxy;
   std::string what = proxy.empty() ? std::string("the proxy") : "the proxy " + DisplayProxy(proxy);
   std::string reason = status == 407 ? " (Proxy Authentication Required)" : "";
   std::string target = u.ok() ? " to " + u.value().Host : "";
   return fmt::format("{} refused the tunnel{}: status {}{}", what, target, status, reason);
+}
+
+std::string environmentNoProxy() {
+  std::optional<std::string> list = platform::LookupEnv("no_proxy");
+  return list ? *list : platform::Getenv("NO_PROXY");
+}
+
+// The system's proxy for a request whose environment names none: on
+// Windows, the system's own settings for that URL; nothing elsewhere.
+std::optional<ProxyChoice> systemProxy(const std::string& target, const RoundTripOptions& options) {
+  base::Result<url::URL> u = url::Parse(target);
+  if (!u.ok() || !environmentProxy(u.value().Scheme).empty()) return std::nullopt;
+  std::optional<platform::SystemProxySettings> settings = platform::SystemProxyFor(target, options.Timeout);
+  if (!settings) return std::nullopt;
+  return ChooseSystemProxy(*settings, u.value().Scheme, u.value().Hostname());
 }
 
 const TrustPlaces& systemPlaces() {
@@ -253,6 +271,15 @@ class curlTransport : public Transport {
         set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
         set(CURLOPT_PROXY_CAPATH, trust.path.c_str());
         break;
+      case TrustStore::Kind::SystemStore:
+        // The system's store, read by the TLS library; no file of ours.
+        set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+        set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+        set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+        set(CURLOPT_PROXY_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+        break;
       case TrustStore::Kind::None:
         // Nothing to trust: a TLS connection (a redirect to https, a
         // proxy spoken to over TLS) fails its certificate check.
@@ -261,6 +288,18 @@ class curlTransport : public Transport {
         set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
         set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
         break;
+    }
+    // Where the environment names no proxy, the system's settings may.
+    std::string systemNoProxy;
+    std::string systemProxyText;
+    if (std::optional<ProxyChoice> proxy = systemProxy(request.URL, options)) {
+      set(CURLOPT_PROXY, proxy->Proxy.c_str());
+      // (Set, it replaces the environment's list, which then joins it.)
+      systemNoProxy = environmentNoProxy();
+      if (!systemNoProxy.empty() && !proxy->NoProxy.empty()) systemNoProxy += ",";
+      systemNoProxy += proxy->NoProxy;
+      if (!systemNoProxy.empty()) set(CURLOPT_NOPROXY, systemNoProxy.c_str());
+      systemProxyText = proxy->Proxy;
     }
     if (options.Timeout.count() > 0) {
       long secs = static_cast<long>(options.Timeout.count());
@@ -325,7 +364,8 @@ class curlTransport : public Transport {
       if (rc == CURLE_OK) return base::Make<TransportError>(Stage::Exchange, "no reply head from server");
       if (rc == CURLE_WEIRD_SERVER_REPLY) return base::NewError("malformed reply head from server: " + why);
       if (tunnelStatus >= 300) {
-        return base::Make<TransportError>(Stage::Connect, tunnelRefusedText(effectiveURL, tunnelStatus));
+        return base::Make<TransportError>(Stage::Connect,
+                                          tunnelRefusedText(effectiveURL, tunnelStatus, systemProxyText));
       }
       return base::Make<TransportError>(failureStage(rc, connectedAfter > 0), why);
     }

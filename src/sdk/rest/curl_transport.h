@@ -1,7 +1,8 @@
-// The production transport on POSIX: libcurl, initialised on the first
-// request, so that commands which send nothing never start the TLS library.
+// The production transport: libcurl, initialised on the first request, so
+// that commands which send nothing never start the TLS library.
 // Certificates are always verified; proxies come from the standard
-// environment variables (libcurl's own handling).
+// environment variables (libcurl's own handling), else from the system's
+// own settings where it keeps any (Windows: platform/system_proxy.h).
 #pragma once
 
 #include <memory>

@@ -1,7 +1,7 @@
-// The transport of the system the program runs on: libcurl on POSIX,
-// WinHTTP on Windows. Both verify certificates, take proxies from the
-// environment, and follow the same rules for time-outs, redirects and sizes
-// (transport.h).
+// The transport of the system the program runs on: libcurl over OpenSSL on
+// every system, which verifies certificates against the trust store of
+// trust_store.h and takes proxies from the environment (and on Windows the
+// system's settings); time-outs, redirects and sizes follow transport.h.
 #pragma once
 
 #include <memory>
@@ -13,8 +13,8 @@ namespace rest {
 
 struct SystemTransportOptions {
   // The ca-bundle setting; when empty, the environment variable
-  // CKX_CA_BUNDLE. Windows trusts only the system's certificate store: there
-  // a bundle is refused with an error, never ignored.
+  // CKX_CA_BUNDLE. A bundle is trusted instead of the system's places (on
+  // Windows, its certificate store).
   std::string CABundle;
 };
 

@@ -93,16 +93,17 @@ base::Result<bool> holdsHashedCertificates(const std::string& dir, const std::st
 }
 
 // The directories of an SSL_CERT_DIR value: one, or a list separated by
-// ":" as the TLS library reads it.
+// the system's separator as the TLS library reads it.
 std::vector<std::string> certDirList(const std::string& value) {
+  const char separator = platform::CertDirListSeparator();
   std::vector<std::string> dirs;
   size_t start = 0;
   for (;;) {
-    size_t colon = value.find(':', start);
-    std::string dir = value.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    size_t end = value.find(separator, start);
+    std::string dir = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!dir.empty()) dirs.push_back(std::move(dir));
-    if (colon == std::string::npos) return dirs;
-    start = colon + 1;
+    if (end == std::string::npos) return dirs;
+    start = end + 1;
   }
 }
 
@@ -181,6 +182,7 @@ base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const Env
     return base::NewError(
         fmt::format("the system's CA certificate file '{}' {}", f, problem(err, kMaxCABundleBytes)));
   }
+  if (system.Store) return TrustStore{Kind::SystemStore, ""};
   return TrustStore{};
 }
 

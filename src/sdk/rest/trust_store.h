@@ -18,8 +18,9 @@ namespace rest {
 
 struct TrustStore {
   // None: no certificates anywhere; a request that needs them fails with
-  // NoTrustStoreText.
-  enum class Kind { None, File, Directory };
+  // NoTrustStoreText. SystemStore: the system's own certificate store
+  // (Windows), read by the TLS library.
+  enum class Kind { None, File, Directory, SystemStore };
   Kind kind = Kind::None;
   std::string path;
 };
@@ -45,14 +46,17 @@ inline constexpr size_t kMaxCABundleBytes = size_t{8} << 20;
 base::Err CheckCABundle(const std::string& path, const std::string& source);
 
 // caBundle is the ca-bundle setting (empty when unset). SSL_CERT_DIR may
-// list directories separated by ":", as the TLS library reads it. A named
+// list directories separated by ":" (";" on Windows), as the TLS library
+// reads it. A file or directory named by any of them is trusted instead of
+// the system's places, its store included. A named
 // file or directory that does not exist is an error, never a fallback; so
 // is a file that is no regular file (a pipe would hold the TLS library
 // forever) or one larger than kMaxCABundleBytes or holding no PEM
 // certificate (CheckCABundle), and a directory that is none. A system place
 // that is missing is passed over; one that exists but would hold the TLS
 // library the same way (a bundle that is a pipe, a hashed name in a
-// directory that leads to one) is an error that names it.
+// directory that leads to one) is an error that names it. Where the system
+// keeps a certificate store, it comes last.
 base::Result<TrustStore> ChooseTrustStore(const std::string& caBundle, const EnvLookup& env,
                                           const TrustPlaces& system);
 

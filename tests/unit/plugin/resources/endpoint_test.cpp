@@ -1,7 +1,7 @@
 // The configuration API client with a real host file and the real plug-in
 // context: requests go through the strict stub transport, token refreshes
 // through the context's token requester, and one read goes through the
-// system's transport (libcurl, WinHTTP) to a loopback server. The time-outs of real exchanges are the
+// system's transport (libcurl) to a loopback server. The time-outs of real exchanges are the
 // end-to-end fault table's.
 #include "plugin/resources/endpoint.h"
 

@@ -2,9 +2,11 @@
 // Its own logic, apart from the wire, is tested in client_logic_test.cpp.
 #include "sdk/rest/client.h"
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "support/fault_server.h"
 #include "support/library_reason.h"
 #include "support/loopback.h"
+#include "support/socket.h"
 #include "support/test_support.h"
 
 namespace {
@@ -92,6 +95,71 @@ class RestClient : public ::testing::Test {
   std::mutex mu;
   Seen seen;
 };
+
+// A write the transport gave up on is never sent afterwards. On loopback the
+// system completes a connection whatever the server does with it, so the
+// listener's backlog is filled first: the request's connection cannot
+// complete before the time-out. Once the time-out is reported the backlog
+// drains, and every connection that completes then is read for longer than
+// the system waits before its first retries to connect: none carries a byte.
+TEST(RestWire, ARequestGivenUpOnIsNeverSentAfterwards) {
+  namespace sock = testsupport::sock;
+  ScopedEnv noProxy1("http_proxy", nullptr);
+  ScopedEnv noProxy2("all_proxy", nullptr);
+  ScopedEnv noProxy3("ALL_PROXY", nullptr);
+  int port = 0;
+  sock::Socket listener = sock::ListenLoopback(port, 1);
+  ASSERT_NE(listener, sock::kNone);
+  // More than the backlog holds: the rest wait for room in it.
+  std::vector<sock::Socket> connections;
+  for (int i = 0; i < 8; ++i) connections.push_back(sock::StartConnectLoopback(port));
+
+  rest::HTTPRequest request;
+  request.Method = "POST";
+  request.URL = "http://127.0.0.1:" + std::to_string(port) + "/global/v2/configs";
+  request.header["Authorization"] = {"Bearer given-up-on"};
+  request.Body = R"({"name":"c"})";
+  request.HasBody = true;
+  rest::RoundTripOptions options;
+  options.Timeout = std::chrono::seconds(1);
+  base::Result<rest::Response> r = rest::NewCurlTransport({})->RoundTrip(request, options);
+  ASSERT_FALSE(r.ok());
+  const auto* failure = r.error().As<rest::TransportError>();
+  ASSERT_NE(failure, nullptr) << r.error().Message();
+  EXPECT_EQ(failure->stage(), rest::TransportError::Stage::Connect) << r.error().Message();
+
+  std::string received;
+  std::vector<sock::Socket> accepted;
+  std::vector<bool> ended;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (std::chrono::steady_clock::now() < until) {
+    if (sock::WaitReadable(listener, 50) > 0) {
+      sock::Socket s = sock::Accept(listener);
+      if (s != sock::kNone) {
+        accepted.push_back(s);
+        ended.push_back(false);
+      }
+    }
+    for (size_t i = 0; i < accepted.size(); ++i) {
+      char buf[4096];
+      while (!ended[i] && sock::WaitReadable(accepted[i], 0) > 0) {
+        long n = sock::Recv(accepted[i], buf, sizeof buf);
+        if (n <= 0) {
+          ended[i] = true;
+        } else {
+          received.append(buf, static_cast<size_t>(n));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(received, "");
+  EXPECT_GE(accepted.size(), 2u) << "the backlog was never full";
+  for (sock::Socket s : accepted) sock::Close(s);
+  for (sock::Socket s : connections) {
+    if (s != sock::kNone) sock::Close(s);
+  }
+  sock::Close(listener);
+}
 
 TEST(RestWire, HeadersGoOutCanonicalWithTheDefaults) {
   ScopedEnv noProxy("http_proxy", nullptr);

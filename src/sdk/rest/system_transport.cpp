@@ -1,5 +1,6 @@
-#include "sdk/rest/curl_transport.h"
 #include "sdk/rest/system_transport.h"
+
+#include "sdk/rest/curl_transport.h"
 
 namespace rest {
 
